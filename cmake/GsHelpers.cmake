@@ -13,16 +13,19 @@ endfunction()
 # Warnings and standard for project code.
 function(gs_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_link_options(${target} PRIVATE -Wl,--no-as-needed)
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
-# gs_library(NAME SOURCES... [DEPS ...]) - static library of a module, sources globbed when none given.
+# gs_library(NAME SOURCES... [DEPS ...]) - shared library of a module, sources globbed when none given.
+# Shared, so that every object file is loaded and the type registrations at the end of each .cpp run
+# without anyone referencing them (a static archive would drop such objects).
 function(gs_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
-  add_library(${name} STATIC ${A_SOURCES})
+  add_library(${name} SHARED ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   gs_defaults(${name})
