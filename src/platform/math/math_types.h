@@ -1,0 +1,15 @@
+#pragma once
+// Every math value type in one include.
+#include "platform/math/color.h"
+#include "platform/math/mathf.h"
+#include "platform/math/matrix4x4.h"
+#include "platform/math/plane.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/ray.h"
+#include "platform/math/rect.h"
+#include "platform/math/rect_int.h"
+#include "platform/math/vector2.h"
+#include "platform/math/vector2_int.h"
+#include "platform/math/vector3.h"
+#include "platform/math/vector3_int.h"
+#include "platform/math/vector4.h"
