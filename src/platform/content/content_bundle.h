@@ -1,0 +1,47 @@
+#pragma once
+// A bundle is a zip archive read through libzip. Opening refuses archives with an entry whose name
+// is absolute or climbs out with "..", so nothing inside can be taken for a path elsewhere.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class ContentBundle {
+public:
+    // Entries larger than this are not read into memory.
+    static constexpr std::uint64_t kMaxEntrySize = 512ull << 20;
+
+    static std::unique_ptr<ContentBundle> Open(const std::filesystem::path& file, std::string* error);
+    // Reads from a copy of the bytes (for bundles already in memory, and the fuzz target).
+    static std::unique_ptr<ContentBundle> OpenMemory(std::span<const std::uint8_t> bytes, std::string* error);
+
+    ~ContentBundle();
+    ContentBundle(const ContentBundle&) = delete;
+    ContentBundle& operator=(const ContentBundle&) = delete;
+
+    const std::string& Name() const { return m_Name; }
+    const std::vector<std::string>& Entries() const { return m_Entries; }
+    bool Contains(std::string_view entry) const;
+    // Uncompressed size as the archive declares it.
+    std::optional<std::uint64_t> EntrySize(std::string_view entry) const;
+    // The whole entry; nothing (and *error) when it is missing, too large or damaged.
+    std::optional<std::vector<std::uint8_t>> Read(std::string_view entry, std::string* error) const;
+    std::optional<std::string> ReadText(std::string_view entry, std::string* error) const;
+
+private:
+    struct Archive;
+    ContentBundle() = default;
+    static std::unique_ptr<ContentBundle> Finish(std::unique_ptr<Archive> archive, std::string name,
+                                                 std::string* error);
+    std::unique_ptr<Archive> m_Archive;
+    std::string m_Name;
+    std::vector<std::string> m_Entries;
+};
+
+}  // namespace platform
