@@ -4,6 +4,7 @@
 #include <openssl/sha.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <lua.hpp>
 #include <random>
 #include <stdexcept>
@@ -542,6 +543,64 @@ TEST_F(PluginTest, ValueTreesInteroperateWithScripts) {
     Recv(xluaplus::Encode(reply));
     Run("assert(deep_equal(received, {ok = true, gold = 250, items = {'a', {[1] = 'x', n = 2.0}}, raw = "
         "'\\0\\1'}))");
+}
+
+}  // namespace
+
+namespace {
+
+// Lua allocator with a budget, to run the plug-in out of memory at every point of a decode.
+struct Budget {
+    std::size_t used = 0;
+    std::size_t limit = static_cast<std::size_t>(-1);
+};
+
+void* BudgetAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+    auto* budget = static_cast<Budget*>(ud);
+    const std::size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        budget->used -= old;
+        std::free(ptr);
+        return nullptr;
+    }
+    if (nsize > old && budget->used - old + nsize > budget->limit) return nullptr;
+    void* p = std::realloc(ptr, nsize);
+    if (p != nullptr) budget->used = budget->used - old + nsize;
+    return p;
+}
+
+TEST(PluginMemoryTest, OutOfMemoryInsideAnEntryPointNeverEscapes) {
+    const Plugin& plugin = GetPlugin();
+    Budget budget;
+    lua_State* L = lua_newstate(BudgetAlloc, &budget);
+    luaL_openlibs(L);
+    lua_pushcfunction(L, FakeLogPrint);
+    lua_setglobal(L, "LogPrint");
+    plugin.open(L);
+    ASSERT_EQ(luaL_dostring(L, "count = 0; function OnNetMessage(v) count = count + 1; last = v end"),
+              LUA_OK);
+
+    xluaplus::Value::Array items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(xluaplus::Value::Map{{"id", i}, {"name", std::string(64, 'a' + i % 26)}});
+    const std::string message = xluaplus::Encode(xluaplus::Value(std::move(items)));
+
+    // Every budget from nothing to enough: each run fails at a different allocation.
+    for (std::size_t extra = 0; extra < 80000; extra += 1500) {
+        lua_gc(L, LUA_GCCOLLECT);
+        budget.limit = budget.used + extra;
+        plugin.recvNetData(L, reinterpret_cast<const uint8_t*>(message.data()),
+                           static_cast<uint32_t>(message.size()));
+        budget.limit = static_cast<std::size_t>(-1);
+        ASSERT_EQ(lua_gettop(L), 0);
+    }
+    ASSERT_EQ(luaL_dostring(L, "count = 0"), LUA_OK);
+    plugin.recvNetData(L, reinterpret_cast<const uint8_t*>(message.data()),
+                       static_cast<uint32_t>(message.size()));
+    ASSERT_EQ(luaL_dostring(L, "assert(count == 1 and #last == 300 and last[300].id == 299)"), LUA_OK)
+        << lua_tostring(L, -1);
+    lua_close(L);
+    plugin.close();
 }
 
 }  // namespace
