@@ -581,8 +581,12 @@ TEST(PluginMemoryTest, OutOfMemoryInsideAnEntryPointNeverEscapes) {
               LUA_OK);
 
     xluaplus::Value::Array items;
-    for (int i = 0; i < 300; ++i)
-        items.push_back(xluaplus::Value::Map{{"id", i}, {"name", std::string(64, 'a' + i % 26)}});
+    for (int i = 0; i < 300; ++i) {
+        xluaplus::Value::Map item;
+        item.emplace("id", i);
+        item.emplace("name", std::string(64, static_cast<char>('a' + i % 26)));
+        items.emplace_back(std::move(item));
+    }
     const std::string message = xluaplus::Encode(xluaplus::Value(std::move(items)));
 
     // Every budget from nothing to enough: each run fails at a different allocation.
