@@ -82,6 +82,7 @@ private:
     std::uint32_t m_UpdateIndex = kNotListed;
     std::uint32_t m_LateUpdateIndex = kNotListed;
     std::uint32_t m_FixedUpdateIndex = kNotListed;
+    std::uint32_t m_AllIndex = kNotListed;
     std::vector<std::uint32_t> m_Routines;  // scheduler slots of the top-level routines this behaviour owns
 };
 

@@ -38,6 +38,7 @@ public:
 private:
     friend class SceneObject;
     friend class World;
+    friend struct WorldState;
     SceneObject* m_SceneObject = nullptr;
 };
 

@@ -56,6 +56,7 @@ public:
 
 private:
     friend class World;
+    friend struct WorldState;
     template <class T>
     friend class Ref;
 

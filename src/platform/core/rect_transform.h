@@ -53,8 +53,6 @@ public:
 
     Vector3 localPosition() const override;
     void SetLocalPosition(const Vector3& p) override;
-
-protected:
     void CopyLocalFrom(const Transform& source) override;
 
 private:

@@ -24,6 +24,7 @@ private:
     friend struct WorldState;
     friend class Transform;
     friend class SceneObject;
+    friend class Object;
     Scene(std::string name, int handle, Kind kind)
         : m_Name(std::move(name)), m_Handle(handle), m_Kind(kind) {}
 

@@ -77,10 +77,10 @@ public:
         LookAt(target.position(), worldUp);
     }
 
-protected:
-    // Copies the local values of `source` (same kind of transform) into this one.
+    // Copies the local values of `source` (rectangle fields too when both are RectTransforms).
     virtual void CopyLocalFrom(const Transform& source);
 
+protected:
     Vector3 m_LocalPosition;
     Quaternion m_LocalRotation = Quaternion::identity();
     Vector3 m_LocalScale = Vector3::one();
