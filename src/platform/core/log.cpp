@@ -34,16 +34,11 @@ std::mutex g_consoleMutex;
 
 const char* LogTypeName(LogType type) {
     switch (type) {
-        case LogType::Log:
-            return "Log";
-        case LogType::Warning:
-            return "Warning";
-        case LogType::Error:
-            return "Error";
-        case LogType::Assert:
-            return "Assert";
-        case LogType::Exception:
-            return "Exception";
+        case LogType::Log: return "Log";
+        case LogType::Warning: return "Warning";
+        case LogType::Error: return "Error";
+        case LogType::Assert: return "Assert";
+        case LogType::Exception: return "Exception";
     }
     return "Log";
 }
@@ -51,8 +46,7 @@ const char* LogTypeName(LogType type) {
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     if (static_cast<int>(type) >= g_consoleLevel.load(std::memory_order_relaxed)) {
         std::lock_guard lock(g_consoleMutex);
-        std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()),
-                     message.data());
+        std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()), message.data());
         if (!stackTrace.empty() && type != LogType::Log && type != LogType::Warning)
             std::fprintf(stderr, "%.*s\n", static_cast<int>(stackTrace.size()), stackTrace.data());
     }
@@ -83,12 +77,8 @@ void Log::RemoveHook(std::uint64_t id) {
     t.hooks = std::move(next);
 }
 
-void Log::SetConsoleLevel(int minLevel) {
-    g_consoleLevel.store(minLevel, std::memory_order_relaxed);
-}
-int Log::ConsoleLevel() {
-    return g_consoleLevel.load(std::memory_order_relaxed);
-}
+void Log::SetConsoleLevel(int minLevel) { g_consoleLevel.store(minLevel, std::memory_order_relaxed); }
+int Log::ConsoleLevel() { return g_consoleLevel.load(std::memory_order_relaxed); }
 
 std::string Log::CaptureStackTrace(int skip) {
     void* frames[32];
