@@ -74,21 +74,6 @@ void ContentSystem::SetCurrent(ContentSystem* system) {
     g_Current = system;
 }
 
-ContentSystem::ContentSystem(HttpClient& http, ContentSystemOptions options)
-    : m_Http(http),
-      m_Options(std::move(options)),
-      m_Cache(m_Options.persistentDataPath / "ContentCache"),
-      m_Downloader(http, m_Cache) {
-    m_Downloader.SetMaxConcurrent(m_Options.maxConcurrentDownloads);
-    m_Placeholders.Set("AppDataPath", m_Options.appDataPath.string());
-    m_Placeholders.Set("PersistentDataPath", m_Options.persistentDataPath.string());
-}
-
-ContentSystem::~ContentSystem() {
-    *m_Alive = false;
-    if (g_Current == this) g_Current = nullptr;
-}
-
 std::string ContentSystem::TransformLocationId(const ResourceLocation& location) const {
     return m_Transform ? m_Transform(location) : location.InternalId;
 }
@@ -568,6 +553,7 @@ void ContentSystem::Pump() {
         for (auto& d : deferred) d();
     }
     m_Downloader.Pump();
+    PumpScenes();
     for (auto& d : m_Downloads)
         if (d.op.IsValid() && !d.op.isDone()) d.op.SetProgress(d.job->Progress().Fraction());
     for (auto it = m_OpenBundles.begin(); it != m_OpenBundles.end();) {

@@ -21,11 +21,81 @@
 #include "platform/content/resource_location.h"
 #include "platform/content/resource_locator.h"
 #include "platform/core/async_operation.h"
+#include "platform/core/ref.h"
+#include "platform/core/scene_manager.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
 
 namespace platform {
 
 class HttpClient;
 class ContentBundle;
+class Object;
+class Scene;
+class SceneObject;
+class Transform;
+class TextAsset;
+class Texture2D;
+class Sprite;
+class SpriteAtlas;
+class Material;
+class AudioClip;
+class VideoClip;
+class SkeletonDataAsset;
+
+// The catalog type each asset class is loaded from.
+template <class T>
+struct ContentAssetType;
+template <>
+struct ContentAssetType<TextAsset> {
+    static constexpr ResourceType value = ResourceType::TextAsset;
+};
+template <>
+struct ContentAssetType<Texture2D> {
+    static constexpr ResourceType value = ResourceType::Texture;
+};
+template <>
+struct ContentAssetType<Sprite> {
+    static constexpr ResourceType value = ResourceType::Sprite;
+};
+template <>
+struct ContentAssetType<SpriteAtlas> {
+    static constexpr ResourceType value = ResourceType::SpriteAtlas;
+};
+template <>
+struct ContentAssetType<Material> {
+    static constexpr ResourceType value = ResourceType::Material;
+};
+template <>
+struct ContentAssetType<AudioClip> {
+    static constexpr ResourceType value = ResourceType::AudioClip;
+};
+template <>
+struct ContentAssetType<VideoClip> {
+    static constexpr ResourceType value = ResourceType::VideoClip;
+};
+template <>
+struct ContentAssetType<SkeletonDataAsset> {
+    static constexpr ResourceType value = ResourceType::SkeletonData;
+};
+template <>
+struct ContentAssetType<SceneObject> {
+    static constexpr ResourceType value = ResourceType::Template;
+};
+
+// A scene loaded without activation waits here until ActivateAsync lets the engine finish it.
+struct SceneInstance {
+    std::string name;
+    AsyncOperation<void> load;  // the engine's scene load
+    Scene* scene() const;
+    AsyncOperation<void> ActivateAsync() const;
+};
+
+// Builders of templates and scenes from scene files (JSON). Templates are roots made with
+// SceneObject::CreateTemplate; scenes are built into the scene being loaded.
+using TemplateFileReader =
+    std::function<SceneObject*(std::string_view json, const std::string& name, std::string* error)>;
+using SceneFileReader = std::function<bool(std::string_view json, Scene& scene, std::string* error)>;
 
 struct ContentSystemOptions {
     std::filesystem::path appDataPath;
@@ -117,7 +187,51 @@ public:
     // and downloaded anew. The bundle stays open while anyone holds it.
     AsyncOperation<std::shared_ptr<ContentBundle>> OpenBundle(const LocationPtr& bundle);
 
+    // ---- assets -------------------------------------------------------------------------------------
+    // Each successful load holds the asset once; Release lets go of one hold. Assets nobody holds stay
+    // in memory until UnloadUnusedAssets, so loading them again is immediate.
+    AsyncOperation<Object*> LoadAssetAsync(const std::string& key, ResourceType type);
+    template <class T>
+    AsyncOperation<T*> LoadAssetAsync(const std::string& key);
+    // Every location of the type under every key, as one union; perObject runs for each asset as it
+    // loads. Fails (holding nothing) when a key has no such location or any load fails.
+    AsyncOperation<std::vector<Object*>> LoadAssetsAsync(const std::vector<std::string>& keys,
+                                                         ResourceType type,
+                                                         std::function<void(Object*)> perObject = {});
+    template <class T>
+    AsyncOperation<std::vector<T*>> LoadAssetsAsync(const std::vector<std::string>& keys,
+                                                    std::function<void(T*)> perObject = {});
+    bool Release(Object* asset);
+    // Instantiates the template under `parent` at the position and rotation; a tracked instance holds
+    // its template until ReleaseInstance destroys it.
+    AsyncOperation<SceneObject*> InstantiateAsync(const std::string& key, const Vector3& position,
+                                                  const Quaternion& rotation, Transform* parent = nullptr,
+                                                  bool trackHandle = true);
+    // Destroys an instance made by InstantiateAsync; false for any other object.
+    bool ReleaseInstance(SceneObject* instance);
+    // Destroys the assets that nothing holds and closes the bundles they came from.
+    int UnloadUnusedAssets();
+    std::size_t LoadedAssetCount() const { return m_Assets.size(); }
+    int HoldCount(const Object* asset) const;
+
+    // Loads a scene of the catalog (by key) through the engine's scene loads. With activateOnLoad false
+    // the operation completes when the scene is ready and waits for SceneInstance::ActivateAsync.
+    AsyncOperation<SceneInstance> LoadSceneAsync(const std::string& key,
+                                                 LoadSceneMode mode = LoadSceneMode::Single,
+                                                 bool activateOnLoad = true, int priority = 100);
+
+    // Built-in resources as assets, loaded once and kept for the life of the system.
+    Object* LoadBuiltinAsset(std::string_view name, ResourceType type);
+    template <class T>
+    T* LoadBuiltin(std::string_view name) {
+        return static_cast<T*>(LoadBuiltinAsset(name, ContentAssetType<T>::value));
+    }
+
+    void SetSceneFileReaders(TemplateFileReader templates, SceneFileReader scenes);
+
     void Pump();
+    // Frees every asset and forgets every instance (for shutdown and tests).
+    void UnloadAll();
 
     BundleCache& Cache() { return m_Cache; }
     const ContentSystemOptions& Options() const { return m_Options; }
@@ -162,11 +276,66 @@ private:
     std::shared_ptr<ResourceLocator> m_Activated;
     std::string m_ActivatedStem;
 
+    struct LoadedAsset;
+    struct PendingScene;
+    struct Instance {
+        Ref<SceneObject> object;
+        Object* templ = nullptr;
+    };
+    // Builds the asset of a location from its opened bundles.
+    bool MakeAsset(const ResourceLocation& location, const ContentBundle& bundle, LoadedAsset& into,
+                   std::string* error);
+    void LoadLocation(const LocationPtr& location, std::function<void(Object*, const std::string&)> done);
+    void PumpScenes();
+    std::unique_ptr<LoadedAsset> BuildBuiltin(const std::filesystem::path& file, std::string_view name,
+                                              ResourceType type, std::string* error);
+
+    TemplateFileReader m_TemplateReader;
+    SceneFileReader m_SceneReader;
+    std::map<const ResourceLocation*, std::unique_ptr<LoadedAsset>> m_Assets;
+    std::map<const Object*, const ResourceLocation*> m_AssetOwners;
+    std::vector<Instance> m_Instances;
+    std::vector<std::unique_ptr<PendingScene>> m_PendingScenes;
+    std::map<std::string, std::unique_ptr<LoadedAsset>, std::less<>> m_BuiltinAssets;
+
     std::vector<ActiveDownload> m_Downloads;
     std::map<std::string, std::weak_ptr<ContentBundle>, std::less<>> m_OpenBundles;
     std::map<std::string, bool, std::less<>> m_Verified;
     std::vector<std::function<void()>> m_Deferred;
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };
+
+template <class T>
+AsyncOperation<T*> ContentSystem::LoadAssetAsync(const std::string& key) {
+    auto typed = AsyncOperation<T*>::Create("LoadAssetAsync " + key);
+    LoadAssetAsync(key, ContentAssetType<T>::value)
+        .Completed([typed](const AsyncOperation<Object*>& op) mutable {
+            if (op.Status() == AsyncOperationStatus::Succeeded)
+                typed.Succeed(static_cast<T*>(op.Result()));
+            else
+                typed.Fail(op.error());
+        });
+    return typed;
+}
+
+template <class T>
+AsyncOperation<std::vector<T*>> ContentSystem::LoadAssetsAsync(const std::vector<std::string>& keys,
+                                                               std::function<void(T*)> perObject) {
+    auto typed = AsyncOperation<std::vector<T*>>::Create("LoadAssetsAsync");
+    std::function<void(Object*)> each;
+    if (perObject) each = [perObject](Object* o) { perObject(static_cast<T*>(o)); };
+    LoadAssetsAsync(keys, ContentAssetType<T>::value, std::move(each))
+        .Completed([typed](const AsyncOperation<std::vector<Object*>>& op) mutable {
+            if (op.Status() != AsyncOperationStatus::Succeeded) {
+                typed.Fail(op.error());
+                return;
+            }
+            std::vector<T*> out;
+            out.reserve(op.Result().size());
+            for (Object* o : op.Result()) out.push_back(static_cast<T*>(o));
+            typed.Succeed(std::move(out));
+        });
+    return typed;
+}
 
 }  // namespace platform

@@ -1,0 +1,549 @@
+// The asset side of the content system: loading assets out of bundles, instances of templates, scenes and
+// built-in resources.
+#include <algorithm>
+
+#include "platform/content/audio_clip.h"
+#include "platform/content/bundle_cache.h"
+#include "platform/content/content_bundle.h"
+#include "platform/content/content_paths.h"
+#include "platform/content/content_system.h"
+#include "platform/content/material.h"
+#include "platform/content/skeleton_data_asset.h"
+#include "platform/content/sprite.h"
+#include "platform/content/sprite_atlas.h"
+#include "platform/content/text_asset.h"
+#include "platform/content/texture_2d.h"
+#include "platform/content/video_clip.h"
+#include "platform/core/log.h"
+#include "platform/core/ref.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/transform.h"
+#include "platform/http/http_client.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+struct ContentSystem::LoadedAsset {
+    LocationPtr location;
+    ResourceType type = ResourceType::TextAsset;
+    std::unique_ptr<Object> asset;
+    SceneObject* templ = nullptr;                // templates belong to the world
+    std::vector<std::unique_ptr<Object>> parts;  // what the asset refers to (a sprite's texture)
+    std::vector<std::shared_ptr<ContentBundle>> bundles;
+    int holds = 0;
+    bool loading = true;
+    std::vector<std::function<void(Object*, const std::string&)>> waiting;
+
+    Object* object() const { return templ ? static_cast<Object*>(templ) : asset.get(); }
+    ~LoadedAsset() {
+        // The asset goes before the parts it points at.
+        asset.reset();
+        parts.clear();
+        if (templ) Object::DestroyImmediate(templ);
+    }
+};
+
+struct ContentSystem::PendingScene {
+    AsyncOperation<SceneInstance> op;
+    SceneInstance instance;
+    bool activateOnLoad = true;
+};
+
+ContentSystem::ContentSystem(HttpClient& http, ContentSystemOptions options)
+    : m_Http(http),
+      m_Options(std::move(options)),
+      m_Cache(m_Options.persistentDataPath / "ContentCache"),
+      m_Downloader(http, m_Cache) {
+    m_Downloader.SetMaxConcurrent(m_Options.maxConcurrentDownloads);
+    m_Placeholders.Set("AppDataPath", m_Options.appDataPath.string());
+    m_Placeholders.Set("PersistentDataPath", m_Options.persistentDataPath.string());
+}
+
+ContentSystem::~ContentSystem() {
+    *m_Alive = false;
+    UnloadAll();
+    if (Current() == this) SetCurrent(nullptr);
+}
+
+Scene* SceneInstance::scene() const {
+    return SceneManager::GetSceneByName(name);
+}
+
+AsyncOperation<void> SceneInstance::ActivateAsync() const {
+    AsyncOperation<void> op = load;
+    op.SetAllowSceneActivation(true);
+    return op;
+}
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using SiblingReader = std::function<std::optional<Bytes>(const std::string& path, std::string* error)>;
+
+// "ui/icons/coin.png" -> "coin"; "Lua/main.lua.bytes" -> "main.lua".
+std::string AssetName(std::string_view entry) {
+    std::string_view last = LastSegment(entry);
+    std::size_t dot = last.rfind('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? last : last.substr(0, dot));
+}
+
+std::string_view AsText(const Bytes& b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+}  // namespace
+
+void ContentSystem::SetSceneFileReaders(TemplateFileReader templates, SceneFileReader scenes) {
+    m_TemplateReader = std::move(templates);
+    m_SceneReader = std::move(scenes);
+}
+
+// Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
+static bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes,
+                       const std::string& path, const SiblingReader& sibling,
+                       const TemplateFileReader& templates, std::unique_ptr<Object>& asset,
+                       SceneObject*& templ, std::vector<std::unique_ptr<Object>>& parts, std::string* error) {
+    switch (type) {
+        case ResourceType::TextAsset:
+            asset = std::make_unique<TextAsset>(name, std::string(AsText(bytes)));
+            return true;
+        case ResourceType::Texture: {
+            auto tex = Texture2D::Decode(bytes, name, error);
+            if (!tex) return false;
+            asset = std::move(tex);
+            return true;
+        }
+        case ResourceType::Sprite: {
+            auto tex = Texture2D::Decode(bytes, name, error);
+            if (!tex) return false;
+            Rect rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()));
+            asset = std::make_unique<Sprite>(name, tex.get(), rect);
+            parts.push_back(std::move(tex));
+            return true;
+        }
+        case ResourceType::SpriteAtlas: {
+            auto sheet = SpriteAtlas::ParseSheet(AsText(bytes), error);
+            if (!sheet) return false;
+            std::string pagePath = ResolveBeside(path, sheet->page);
+            if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath)) {
+                if (error)
+                    *error = "sprite atlas " + name + ": page \"" + sheet->page + "\" is not a relative path";
+                return false;
+            }
+            auto page = sibling(pagePath, error);
+            if (!page) return false;
+            auto tex = Texture2D::Decode(*page, AssetName(pagePath), error);
+            if (!tex) return false;
+            asset = std::make_unique<SpriteAtlas>(name, std::move(tex), std::move(sheet->entries),
+                                                  sheet->pixelsPerUnit);
+            return true;
+        }
+        case ResourceType::Material: {
+            auto mat = Material::Parse(AsText(bytes), name, error);
+            if (!mat) return false;
+            asset = std::move(mat);
+            return true;
+        }
+        case ResourceType::AudioClip: {
+            auto clip = AudioClip::Decode(bytes, name, error);
+            if (!clip) return false;
+            asset = std::move(clip);
+            return true;
+        }
+        case ResourceType::VideoClip: {
+            auto clip = VideoClip::Parse(AsText(bytes), name, error);
+            if (!clip) return false;
+            asset = std::move(clip);
+            return true;
+        }
+        case ResourceType::SkeletonData: {
+            auto data = SkeletonDataAsset::Parse(AsText(bytes), name, error);
+            if (!data) return false;
+            asset = std::move(data);
+            return true;
+        }
+        case ResourceType::Template: {
+            if (!templates) {
+                if (error) *error = "template " + name + ": no scene file reader is installed";
+                return false;
+            }
+            templ = templates(AsText(bytes), name, error);
+            return templ != nullptr;
+        }
+        case ResourceType::Scene:
+        case ResourceType::Bundle:
+            break;
+    }
+    if (error) *error = std::string(ResourceTypeName(type)) + " " + name + " cannot be loaded as an asset";
+    return false;
+}
+
+bool ContentSystem::MakeAsset(const ResourceLocation& location, const ContentBundle& bundle,
+                              LoadedAsset& into, std::string* error) {
+    auto bytes = bundle.Read(location.InternalId, error);
+    if (!bytes) return false;
+    SiblingReader sibling = [&bundle](const std::string& path, std::string* err) {
+        return bundle.Read(path, err);
+    };
+    return BuildAsset(into.type, AssetName(location.InternalId), *bytes, location.InternalId, sibling,
+                      m_TemplateReader, into.asset, into.templ, into.parts, error);
+}
+
+void ContentSystem::LoadLocation(const LocationPtr& location,
+                                 std::function<void(Object*, const std::string&)> done) {
+    // Answers always come from a later pump, never inside the request.
+    auto answer = [this](std::function<void(Object*, const std::string&)> cb, Object* obj,
+                         std::string error) {
+        m_Deferred.push_back([cb = std::move(cb), obj, error = std::move(error)] { cb(obj, error); });
+    };
+    if (auto it = m_Assets.find(location.get()); it != m_Assets.end()) {
+        LoadedAsset& entry = *it->second;
+        if (entry.loading) {
+            entry.waiting.push_back(std::move(done));
+        } else {
+            ++entry.holds;
+            answer(std::move(done), entry.object(), {});
+        }
+        return;
+    }
+    const ResourceLocation* bundle = location->Bundle();
+    if (!bundle) {
+        answer(std::move(done), nullptr, "location \"" + location->PrimaryKey + "\" has no bundle");
+        return;
+    }
+    auto entry = std::make_unique<LoadedAsset>();
+    entry->location = location;
+    entry->type = location->Type;
+    entry->waiting.push_back(std::move(done));
+    m_Assets[location.get()] = std::move(entry);
+
+    struct Gather {
+        std::size_t pending = 0;
+        std::vector<std::shared_ptr<ContentBundle>> bundles;
+        std::string error;
+    };
+    auto gather = std::make_shared<Gather>();
+    gather->pending = location->Dependencies.size();
+    gather->bundles.resize(location->Dependencies.size());
+    std::weak_ptr<bool> alive = m_Alive;
+    for (std::size_t i = 0; i < location->Dependencies.size(); ++i) {
+        OpenBundle(location->Dependencies[i])
+            .Completed(
+                [this, alive, gather, i, location](const AsyncOperation<std::shared_ptr<ContentBundle>>& op) {
+                    if (auto a = alive.lock(); !a || !*a) return;
+                    if (op.Status() == AsyncOperationStatus::Succeeded)
+                        gather->bundles[i] = op.Result();
+                    else if (gather->error.empty())
+                        gather->error = op.error();
+                    if (--gather->pending > 0) return;
+                    auto it = m_Assets.find(location.get());
+                    if (it == m_Assets.end()) return;
+                    std::unique_ptr<LoadedAsset>& slot = it->second;
+                    std::string error = gather->error;
+                    if (error.empty() && MakeAsset(*location, *gather->bundles[0], *slot, &error)) {
+                        slot->bundles = std::move(gather->bundles);
+                        slot->loading = false;
+                        m_AssetOwners[slot->object()] = location.get();
+                        auto waiting = std::move(slot->waiting);
+                        slot->waiting.clear();
+                        slot->holds += static_cast<int>(waiting.size());
+                        Object* obj = slot->object();
+                        for (auto& w : waiting) m_Deferred.push_back([w = std::move(w), obj] { w(obj, {}); });
+                        return;
+                    }
+                    auto waiting = std::move(slot->waiting);
+                    m_Assets.erase(it);
+                    for (auto& w : waiting)
+                        m_Deferred.push_back([w = std::move(w), error] { w(nullptr, error); });
+                });
+    }
+}
+
+AsyncOperation<Object*> ContentSystem::LoadAssetAsync(const std::string& key, ResourceType type) {
+    auto op = AsyncOperation<Object*>::Create("LoadAssetAsync " + key);
+    auto found = Locate(key, type);
+    if (found.empty()) {
+        std::string error = "no " + std::string(ResourceTypeName(type)) + " under the key \"" + key + "\"";
+        Log::Warning("content: " + error);
+        m_Deferred.push_back([op, error]() mutable { op.Fail(error); });
+        return op;
+    }
+    LoadLocation(found.front(), [op](Object* obj, const std::string& error) mutable {
+        if (obj)
+            op.Succeed(obj);
+        else
+            op.Fail(error);
+    });
+    return op;
+}
+
+AsyncOperation<std::vector<Object*>> ContentSystem::LoadAssetsAsync(const std::vector<std::string>& keys,
+                                                                    ResourceType type,
+                                                                    std::function<void(Object*)> perObject) {
+    auto op = AsyncOperation<std::vector<Object*>>::Create("LoadAssetsAsync");
+    std::vector<LocationPtr> all;
+    std::string error;
+    for (const auto& key : keys) {
+        auto found = Locate(key, type);
+        if (found.empty() && error.empty())
+            error = "no " + std::string(ResourceTypeName(type)) + " under the key \"" + key + "\"";
+        for (auto& l : found)
+            if (std::none_of(all.begin(), all.end(), [&](const LocationPtr& x) { return x == l; }))
+                all.push_back(std::move(l));
+    }
+    if (!error.empty() || all.empty()) {
+        if (error.empty()) error = "no keys to load";
+        Log::Warning("content: " + error);
+        m_Deferred.push_back([op, error]() mutable { op.Fail(error); });
+        return op;
+    }
+    struct Gather {
+        std::size_t pending = 0;
+        std::vector<Object*> objects;
+        std::string error;
+    };
+    auto gather = std::make_shared<Gather>();
+    gather->pending = all.size();
+    gather->objects.resize(all.size(), nullptr);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        LoadLocation(all[i], [this, op, gather, i, perObject](Object* obj, const std::string& err) mutable {
+            if (obj) {
+                gather->objects[i] = obj;
+                if (perObject) perObject(obj);
+            } else if (gather->error.empty()) {
+                gather->error = err;
+            }
+            if (--gather->pending > 0) return;
+            if (!gather->error.empty()) {
+                for (Object* o : gather->objects)
+                    if (o) Release(o);
+                op.Fail(gather->error);
+                return;
+            }
+            op.Succeed(std::move(gather->objects));
+        });
+    }
+    return op;
+}
+
+bool ContentSystem::Release(Object* asset) {
+    auto owner = m_AssetOwners.find(asset);
+    if (owner == m_AssetOwners.end()) return false;
+    auto it = m_Assets.find(owner->second);
+    if (it == m_Assets.end() || it->second->holds <= 0) return false;
+    --it->second->holds;
+    return true;
+}
+
+int ContentSystem::HoldCount(const Object* asset) const {
+    auto owner = m_AssetOwners.find(asset);
+    if (owner == m_AssetOwners.end()) return 0;
+    auto it = m_Assets.find(owner->second);
+    return it == m_Assets.end() ? 0 : it->second->holds;
+}
+
+AsyncOperation<SceneObject*> ContentSystem::InstantiateAsync(const std::string& key, const Vector3& position,
+                                                             const Quaternion& rotation, Transform* parent,
+                                                             bool trackHandle) {
+    auto op = AsyncOperation<SceneObject*>::Create("InstantiateAsync " + key);
+    Ref<Transform> parentRef(parent);
+    bool hadParent = parent != nullptr;
+    std::weak_ptr<bool> alive = m_Alive;
+    LoadAssetAsync(key, ResourceType::Template)
+        .Completed([this, alive, op, position, rotation, parentRef, hadParent,
+                    trackHandle](const AsyncOperation<Object*>& load) mutable {
+            if (auto a = alive.lock(); !a || !*a) return;
+            if (load.Status() != AsyncOperationStatus::Succeeded) {
+                op.Fail(load.error());
+                return;
+            }
+            auto* templ = static_cast<SceneObject*>(load.Result());
+            Transform* p = parentRef.Get();
+            if (hadParent && !p) {
+                Release(templ);
+                op.Fail("the parent was destroyed before the instance was made");
+                return;
+            }
+            SceneObject* instance = Object::Instantiate(*templ, position, rotation, p);
+            if (!instance) {
+                Release(templ);
+                op.Fail("cannot instantiate " + templ->name());
+                return;
+            }
+            if (trackHandle)
+                m_Instances.push_back({Ref<SceneObject>(instance), templ});
+            else
+                Release(templ);
+            op.Succeed(instance);
+        });
+    return op;
+}
+
+bool ContentSystem::ReleaseInstance(SceneObject* instance) {
+    if (!instance) return false;
+    Ref<SceneObject> ref(instance);
+    for (auto it = m_Instances.begin(); it != m_Instances.end(); ++it) {
+        if (!it->object.SameAs(ref)) continue;
+        Object* templ = it->templ;
+        m_Instances.erase(it);
+        Object::Destroy(instance);
+        Release(templ);
+        return true;
+    }
+    return false;
+}
+
+int ContentSystem::UnloadUnusedAssets() {
+    // Instances destroyed some other way (a scene unload) no longer hold their template.
+    for (auto it = m_Instances.begin(); it != m_Instances.end();) {
+        if (!it->object) {
+            Release(it->templ);
+            it = m_Instances.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    int removed = 0;
+    for (auto it = m_Assets.begin(); it != m_Assets.end();) {
+        LoadedAsset& e = *it->second;
+        if (!e.loading && e.holds <= 0) {
+            m_AssetOwners.erase(e.object());
+            it = m_Assets.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+AsyncOperation<SceneInstance> ContentSystem::LoadSceneAsync(const std::string& key, LoadSceneMode mode,
+                                                            bool activateOnLoad, int priority) {
+    (void)mode;  // the engine loads scenes in single mode only
+    auto op = AsyncOperation<SceneInstance>::Create("LoadSceneAsync " + key);
+    auto found = Locate(key, ResourceType::Scene);
+    auto fail = [this, op](std::string error) mutable {
+        Log::Warning("content: " + error);
+        m_Deferred.push_back([op, error]() mutable { op.Fail(error); });
+    };
+    if (found.empty()) {
+        fail("no Scene under the key \"" + key + "\"");
+        return op;
+    }
+    if (!m_SceneReader) {
+        fail("scene " + key + ": no scene file reader is installed");
+        return op;
+    }
+    LocationPtr location = found.front();
+    if (!location->Bundle()) {
+        fail("scene " + key + " has no bundle");
+        return op;
+    }
+    std::weak_ptr<bool> alive = m_Alive;
+    OpenBundle(location->Dependencies.front())
+        .Completed([this, alive, op, key, location, activateOnLoad,
+                    priority](const AsyncOperation<std::shared_ptr<ContentBundle>>& opened) mutable {
+            if (auto a = alive.lock(); !a || !*a) return;
+            if (opened.Status() != AsyncOperationStatus::Succeeded) {
+                op.Fail(opened.error());
+                return;
+            }
+            std::string error;
+            auto text = opened.Result()->ReadText(location->InternalId, &error);
+            if (!text) {
+                Log::Warning("content: " + error);
+                op.Fail(error);
+                return;
+            }
+            SceneFileReader reader = m_SceneReader;
+            auto json = std::make_shared<std::string>(std::move(*text));
+            SceneManager::RegisterSceneSource(key, [reader, json, key](Scene& scene) {
+                std::string err;
+                if (reader(*json, scene, &err)) return true;
+                Log::Error("content: scene " + key + ": " + err);
+                return false;
+            });
+            auto pending = std::make_unique<PendingScene>();
+            pending->op = op;
+            pending->instance.name = key;
+            pending->instance.load = SceneManager::LoadSceneAsync(key);
+            pending->instance.load.SetPriority(priority);
+            pending->instance.load.SetAllowSceneActivation(activateOnLoad);
+            pending->activateOnLoad = activateOnLoad;
+            m_PendingScenes.push_back(std::move(pending));
+        });
+    return op;
+}
+
+std::unique_ptr<ContentSystem::LoadedAsset> ContentSystem::BuildBuiltin(const fs::path& file,
+                                                                        std::string_view name,
+                                                                        ResourceType type,
+                                                                        std::string* error) {
+    auto text = ReadFileText(file);
+    if (!text) {
+        if (error) *error = "cannot read " + file.string();
+        return nullptr;
+    }
+    Bytes bytes(text->begin(), text->end());
+    fs::path folder = file.parent_path();
+    SiblingReader sibling = [folder](const std::string& path, std::string* err) -> std::optional<Bytes> {
+        auto t = ReadFileText(folder / path);
+        if (!t) {
+            if (err) *err = "cannot read " + (folder / path).string();
+            return std::nullopt;
+        }
+        return Bytes(t->begin(), t->end());
+    };
+    auto entry = std::make_unique<LoadedAsset>();
+    entry->type = type;
+    entry->loading = false;
+    entry->holds = 1;
+    if (!BuildAsset(type, std::string(name), bytes, file.filename().string(), sibling, m_TemplateReader,
+                    entry->asset, entry->templ, entry->parts, error))
+        return nullptr;
+    return entry;
+}
+
+Object* ContentSystem::LoadBuiltinAsset(std::string_view name, ResourceType type) {
+    std::string cacheKey = std::string(ResourceTypeName(type)) + ":" + std::string(name);
+    if (auto it = m_BuiltinAssets.find(cacheKey); it != m_BuiltinAssets.end()) return it->second->object();
+    auto file = FindBuiltinResource(name);
+    if (!file) return nullptr;
+    std::string error;
+    auto entry = BuildBuiltin(*file, LastSegment(name), type, &error);
+    if (!entry) {
+        Log::Error("content: built-in resource " + std::string(name) + ": " + error);
+        return nullptr;
+    }
+    Object* obj = entry->object();
+    m_BuiltinAssets[cacheKey] = std::move(entry);
+    return obj;
+}
+
+void ContentSystem::UnloadAll() {
+    m_Instances.clear();
+    m_AssetOwners.clear();
+    m_Assets.clear();
+    m_BuiltinAssets.clear();
+    m_PendingScenes.clear();
+}
+
+void ContentSystem::PumpScenes() {
+    for (auto it = m_PendingScenes.begin(); it != m_PendingScenes.end();) {
+        PendingScene& p = **it;
+        const auto& load = p.instance.load;
+        bool ready = load.isDone() || (!p.activateOnLoad && load.progress() >= 0.9f);
+        if (!ready) {
+            ++it;
+            continue;
+        }
+        if (load.Status() == AsyncOperationStatus::Failed)
+            p.op.Fail(load.error());
+        else
+            p.op.Succeed(p.instance);
+        it = m_PendingScenes.erase(it);
+    }
+}
+
+}  // namespace platform
