@@ -190,6 +190,14 @@ void WorldState::DestroyObjectNow(SceneObject& o) {
     }
 }
 
+void WorldState::DestroyAllRoots(Scene& scene) {
+    for (int round = 0; round < 8 && !scene.m_Roots.empty(); ++round) {
+        std::vector<Ref<SceneObject>> roots(scene.m_Roots.begin(), scene.m_Roots.end());
+        for (auto& r : roots)
+            if (SceneObject* o = r.Get()) DestroyObjectNow(*o);
+    }
+}
+
 void WorldState::DestroyComponentNow(Component& c) {
     if (c.m_Destroyed) return;
     if (dynamic_cast<Transform*>(&c)) {

@@ -36,7 +36,7 @@ bool WorldState::LoadSceneNow(const std::string& name, std::string* error) {
     --callbackDepth;
     building = outer;
     if (!ok) {
-        while (!fresh->m_Roots.empty()) DestroyObjectNow(*fresh->m_Roots.back());
+        DestroyAllRoots(*fresh);
         if (error) *error = "Scene '" + name + "' could not be built.";
         return false;
     }
@@ -47,12 +47,13 @@ bool WorldState::LoadSceneNow(const std::string& name, std::string* error) {
     scenes.push_back(std::move(scene));
     active = fresh;
     for (auto& s : old) {
-        while (!s->m_Roots.empty()) DestroyObjectNow(*s->m_Roots.back());
+        DestroyAllRoots(*s);
         s->m_Live = false;
         auto callbacks = unloadedCallbacks;
         for (auto& [id, cb] : callbacks) Invoke("sceneUnloaded", nullptr, [&] { cb(*s); });
         // Objects created by those callbacks in the dead scene have nowhere to live.
-        while (!s->m_Roots.empty()) DestroyObjectNow(*s->m_Roots.back());
+        DestroyAllRoots(*s);
+        deadScenes.push_back(std::move(s));
     }
 
     // 3. Wake the new scene in hierarchy order, then tell the listeners.

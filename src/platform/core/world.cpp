@@ -78,6 +78,7 @@ void WorldState::FlushGraveyard() {
         graveyard.clear();
         batch.clear();
     }
+    deadScenes.clear();
 }
 
 void WorldState::LogCurrentException(const char* what, const Object* context) {
@@ -370,6 +371,8 @@ void World::Step() {
 
     st.AdvanceTime();
 
+    // Behaviours enabled since the last frame start before their first fixed step, too.
+    st.RunStarts();
     const double fixed = st.time.fixedDeltaTime;
     if (fixed > 0.0) {
         while (st.time.fixedAccumulator + kTimeEpsilon >= fixed) {
@@ -459,12 +462,9 @@ void World::Shutdown() {
         if (b && (b->m_LifeFlags & Behaviour::kAwoken) && b->sceneObject().activeInHierarchy())
             st.Invoke("OnApplicationQuit", b, [b] { b->OnApplicationQuit(); });
     }
-    auto destroyScene = [&](Scene& scene) {
-        while (!scene.m_Roots.empty()) st.DestroyObjectNow(*scene.m_Roots.back());
-    };
-    for (std::size_t i = 0; i < st.scenes.size(); ++i) destroyScene(*st.scenes[i]);
-    destroyScene(*st.survivors);
-    destroyScene(*st.templates);
+    for (std::size_t i = 0; i < st.scenes.size(); ++i) st.DestroyAllRoots(*st.scenes[i]);
+    st.DestroyAllRoots(*st.survivors);
+    st.DestroyAllRoots(*st.templates);
     st.routines.StopAll();
     for (auto& load : st.asyncLoads) load.op.Fail("the world shut down");
     st.asyncLoads.clear();

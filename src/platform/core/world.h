@@ -4,8 +4,8 @@
 //
 // Each frame, in order:
 //  1. advance time (real clock paced to Time::targetFrameRate, or the virtual clock's fixed step);
-//  2. fixed steps while the accumulator holds fixedDeltaTime: FixedUpdate, then FixedStep hooks, then the
-//     queued contact notifications;
+//  2. Start for behaviours enabled since the last frame; fixed steps while the accumulator holds
+//     fixedDeltaTime: FixedUpdate, then FixedStep hooks, then the queued contact notifications;
 //  3. Input hooks;  4. posted tasks, then Pumps hooks (HTTP, content, SDK messages);
 //  5. Start for behaviours not yet started, then Update in creation order;
 //  6. routines waiting for the next frame, seconds, a condition, an operation or another routine resume;

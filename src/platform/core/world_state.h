@@ -83,6 +83,7 @@ struct WorldState {
     std::vector<std::unique_ptr<Scene>> scenes;  // regular loaded scenes, [0] active
     std::unique_ptr<Scene> survivors;
     std::unique_ptr<Scene> templates;
+    std::vector<std::unique_ptr<Scene>> deadScenes;  // unloaded; freed with the graveyard
     Scene* active = nullptr;
     Scene* building = nullptr;
     int nextSceneHandle = 1;
@@ -121,6 +122,8 @@ struct WorldState {
     void SetSceneRecursive(SceneObject& o, Scene* scene);
     static void RemoveRoot(Scene& scene, SceneObject& o);
     static void MarkDying(SceneObject& o);
+    // Destroys every root of the scene, including roots that callbacks add meanwhile (a few rounds).
+    void DestroyAllRoots(Scene& scene);
     // Instantiate: the copy is built under a template root, then placed and woken.
     struct ClonePair {
         const Component* source;
