@@ -10,6 +10,8 @@ BlowfishFilter::BlowfishFilter() : m_Blowfish(Blowfish::DEFAULT_KEY_SIZE) {}
 
 BlowfishFilter::BlowfishFilter(std::span<const std::uint8_t> key) : m_Blowfish(key) {}
 
+BlowfishFilter::BlowfishFilter(const Blowfish& cipher) : m_Blowfish(cipher) {}
+
 void BlowfishFilter::encrypt(MemoryStream& stream) {
     const std::int32_t n = stream.length();
     const std::int32_t remainder = n % BLOCK_SIZE;

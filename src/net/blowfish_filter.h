@@ -23,6 +23,8 @@ public:
     // A fresh random 16-byte key.
     BlowfishFilter();
     explicit BlowfishFilter(std::span<const std::uint8_t> key);
+    // A filter over an already scheduled cipher (one key schedule serves many connections).
+    explicit BlowfishFilter(const Blowfish& cipher);
 
     const std::vector<std::uint8_t>& key() const { return m_Blowfish.key(); }
     bool isGood() const { return m_Blowfish.isGood(); }

@@ -1,5 +1,7 @@
 #include "net/message_reader.h"
 
+#include <cstring>
+
 #include "platform/core/log.h"
 
 MessageReader::MessageReader(Deliver deliver, std::uint32_t maxFrameSize, ProtocolError onError)
@@ -10,6 +12,31 @@ void MessageReader::process(const std::uint8_t* datas, std::uint32_t offset, std
     const std::uint32_t end = offset + length;
     while (pos < end && !m_Failed) {
         const std::uint32_t avail = end - pos;
+        if (state == READ_STATE_MSGID && stream.wpos == 0 && avail >= 4) {
+            // Whole head in the chunk: read it where it lies instead of collecting it step by step.
+            const std::uint8_t* p = datas + pos;
+            msgid = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+            msglen = static_cast<std::uint16_t>(p[2] | (p[3] << 8));
+            if (msglen != 0xFFFF) {
+                if (avail - 4 >= msglen && msglen <= m_MaxFrameSize &&
+                    msglen <= static_cast<std::uint32_t>(stream.space())) {
+                    // The whole frame is here and fits the step stream: one copy, then deliver.
+                    if (msglen != 0) std::memcpy(stream.data().data(), p + 4, msglen);
+                    stream.wpos = msglen;
+                    pos += 4 + msglen;
+                    deliverBody();
+                    continue;
+                }
+                pos += 4;
+                beginBody(msglen);
+                continue;
+            }
+            if (avail >= 8) {
+                pos += 8;
+                beginBody(p[4] | (p[5] << 8) | (p[6] << 16) | (static_cast<std::uint32_t>(p[7]) << 24));
+                continue;
+            }
+        }
         if (avail < expectSize) {
             stream.append(datas, pos, avail);
             expectSize -= avail;
