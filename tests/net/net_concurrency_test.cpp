@@ -1,0 +1,110 @@
+// Threaded tests of the rings and the stream pool (run under TSan in CI).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "frame_util.h"
+#include "loopback.h"
+#include "net/blowfish_filter.h"
+#include "net/packet_receiver.h"
+#include "net/packet_sender.h"
+
+namespace {
+
+std::vector<Frame> RandomFrames(std::size_t count, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t size = rng() % 4 == 0 ? rng() % 3000 : rng() % 40;
+        frames.push_back(
+            {static_cast<std::uint16_t>(100 + rng() % 5), Pattern(size, static_cast<std::uint8_t>(i))});
+    }
+    return frames;
+}
+
+Bytes Wire(const std::vector<Frame>& frames, BlowfishFilter* filter) {
+    Bytes wire;
+    for (const auto& f : frames) {
+        Bytes frame = EncodeFrame(f.id, f.body);
+        if (filter) {
+            MemoryStream s;
+            s.append(frame, 0, static_cast<std::uint32_t>(frame.size()));
+            filter->encrypt(s);
+            frame = s.getbuffer();
+        }
+        wire.insert(wire.end(), frame.begin(), frame.end());
+    }
+    return wire;
+}
+
+TEST(NetConcurrency, ReceiveRingDeliversEveryFrameInOrderUnderLoad) {
+    for (bool encrypted : {false, true}) {
+        LoopbackPair pair;
+        const Bytes key(16, 0x3C);
+        BlowfishFilter sending(key), receiving(key);
+        const auto frames = RandomFrames(1500, encrypted ? 7 : 8);
+        const Bytes wire = Wire(frames, encrypted ? &sending : nullptr);
+        Collector c;
+        PacketReceiver receiver(
+            std::make_unique<MessageReader>(c.deliver()),
+            [&]() -> EncryptionFilter* { return encrypted ? &receiving : nullptr; }, nullptr);
+        receiver.startRecv(pair.client);
+        std::thread writer([&] {
+            std::mt19937 rng(99);
+            std::size_t pos = 0;
+            while (pos < wire.size()) {
+                const std::size_t n = std::min<std::size_t>(1 + rng() % 5000, wire.size() - pos);
+                WriteAll(*pair.server, Bytes(wire.begin() + pos, wire.begin() + pos + n));
+                pos += n;
+            }
+        });
+        ASSERT_TRUE(WaitFor([&] {
+            receiver.process();
+            return c.frames.size() >= frames.size();
+        }));
+        writer.join();
+        EXPECT_EQ(c.frames, frames) << "encrypted " << encrypted;
+    }
+}
+
+TEST(NetConcurrency, SendRingWritesEveryFrameInOrderUnderLoad) {
+    LoopbackPair pair;
+    const auto frames = RandomFrames(3000, 11);
+    PacketSender sender([&] { return pair.client; }, nullptr);
+    Collector c;
+    std::thread reader([&] {
+        MessageReader r(c.deliver());
+        std::uint8_t buf[4096];
+        while (c.frames.size() < frames.size()) {
+            const auto got = pair.server->Receive(buf, sizeof buf);
+            if (got.bytes <= 0) return;
+            r.process(buf, 0, static_cast<std::uint32_t>(got.bytes));
+        }
+    });
+    for (const auto& f : frames) {
+        const Bytes frame = EncodeFrame(f.id, f.body);
+        MemoryStream s;
+        s.append(frame, 0, static_cast<std::uint32_t>(frame.size()));
+        while (!sender.send(s)) std::this_thread::yield();  // ring full: wait for the send thread
+    }
+    reader.join();
+    EXPECT_EQ(c.frames, frames);
+}
+
+TEST(NetConcurrency, StreamPoolIsSafeAcrossThreads) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 2000; ++i) {
+                auto s = MemoryStream::createObject();
+                s->writeInt32(t * 100000 + i);
+                if (s->readInt32() != t * 100000 + i) std::abort();
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_GE(MemoryStream::poolSize(), 1u);
+}
+
+}  // namespace
