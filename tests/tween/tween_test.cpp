@@ -293,3 +293,28 @@ TEST(Tween, PauseAndPlayByTarget) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Tween, DiesWithItsTargetBeforeDrawingAgain) {
+    TweenManager m;
+    auto target = std::make_shared<float>(0.0f);
+    std::weak_ptr<float> watch = target;
+    int kills = 0, completions = 0;
+    Tween t = m.Float(0.0f, 1.0f, 1.0f, [watch](float v) { *watch.lock() = v; })
+                  .SetAlive([watch] { return !watch.expired(); })
+                  .OnKill([&] { ++kills; })
+                  .OnComplete([&] { ++completions; });
+    Frames(m, 1);
+    EXPECT_GT(*target, 0.0f);
+    target.reset();
+    Frames(m, 1);  // would dereference a dead target if it drew
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_EQ(kills, 1);
+    t.Complete();
+    EXPECT_EQ(completions, 0);
+}
+
+}  // namespace
+}  // namespace platform

@@ -148,8 +148,14 @@ void TweenCore::FireComplete(bool silent) {
     if (autoKill && generation == gen && !killed) DoKill(false);
 }
 
+bool TweenCore::DiedWithTarget() {
+    if (killed || !alive || alive()) return false;
+    DoKill(false);
+    return true;
+}
+
 void TweenCore::MoveNested(double target, bool silent) {
-    if (killed) return;
+    if (killed || DiedWithTarget()) return;
     target = std::clamp(target, 0.0, FullDuration());
     if (rendered && target == position) return;
     const bool end = MoveTo(target, silent);
@@ -162,7 +168,7 @@ void TweenCore::MoveNested(double target, bool silent) {
 }
 
 void TweenCore::Step(double dt) {
-    if (!playing || killed) return;
+    if (!playing || killed || DiedWithTarget()) return;
     const unsigned gen = generation;
     if (!backwards) {
         if (complete) return;
@@ -192,7 +198,7 @@ void TweenCore::Step(double dt) {
 }
 
 void TweenCore::DoComplete() {
-    if (killed || Infinite() || complete) return;
+    if (killed || Infinite() || complete || DiedWithTarget()) return;
     const unsigned gen = generation;
     delayElapsed = delay;
     const bool end = MoveTo(FullDuration(), false);
@@ -201,7 +207,7 @@ void TweenCore::DoComplete() {
 }
 
 void TweenCore::DoRewind(bool includeDelay) {
-    if (killed) return;
+    if (killed || DiedWithTarget()) return;
     ++generation;
     const bool wasRendered = rendered;
     if (started && rendered && position > 0.0) MoveTo(0.0, true);
@@ -255,6 +261,7 @@ void TweenCore::DoKill(bool completeFirst) {
 
 void TweenCore::ReleaseFunctions() {
     onStart = onUpdate = onStepComplete = onComplete = onRewind = onKill = nullptr;
+    alive = nullptr;
 }
 
 void TweenerCore::Render(double /*from*/, double to, bool /*jump*/) {
@@ -431,6 +438,11 @@ Tween& Tween::SetAutoKill(bool autoKill) {
     return *this;
 }
 
+Tween& Tween::SetAlive(std::function<bool()> alive) {
+    if (Usable()) m_Core->alive = std::move(alive);
+    return *this;
+}
+
 #define GS_TWEEN_CALLBACK_SETTER(Method, field)            \
     Tween& Tween::Method(TweenCallback callback) {         \
         if (Usable()) m_Core->field = std::move(callback); \
@@ -493,6 +505,7 @@ void Tween::Goto(float position, bool andPlay) {
     if (!Controllable()) return;
     auto keep = m_Core;
     TweenManager::Scope scope(keep->manager);
+    if (keep->DiedWithTarget()) return;
     const unsigned gen = keep->generation;
     keep->delayElapsed = keep->delay;
     const bool end = keep->MoveTo(std::max(0.0, static_cast<double>(position)), false);

@@ -42,6 +42,7 @@ public:
     bool autoKill = true;
     float timeScale = 1.0f;
     TweenTarget target;
+    std::function<bool()> alive;  // false once what the tween drives is gone
     TweenCallback onStart, onUpdate, onStepComplete, onComplete, onRewind, onKill;
 
     // State.
@@ -61,6 +62,8 @@ public:
     int CompletedLoops() const { return complete ? loops : cycle; }
     bool Nested() const { return parent != nullptr; }
     bool Usable() const { return manager != nullptr && !killed; }
+    // Kills the tween (no callbacks but OnKill) when its alive check fails; true if it did.
+    bool DiedWithTarget();
     TweenCore& Root();
 
     // Advances a top-level tween by one frame step (already scaled).
@@ -194,6 +197,8 @@ public:
     Tween& SetTimeScale(float scale);
     Tween& SetTarget(TweenTarget target);
     Tween& SetAutoKill(bool autoKill);
+    // The tween kills itself, before drawing again, once alive() returns false (its target was destroyed).
+    Tween& SetAlive(std::function<bool()> alive);
     Tween& OnStart(TweenCallback callback);
     Tween& OnUpdate(TweenCallback callback);
     Tween& OnStepComplete(TweenCallback callback);

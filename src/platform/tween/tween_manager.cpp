@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/core/world.h"
 
 namespace platform {
 namespace {
@@ -19,6 +21,14 @@ void Detach(detail::TweenCore& core) {
             if (item.tween) Detach(*item.tween);
 }
 
+// The world whose tween phase runs the shared scheduler. The hook owns `token`: when the world frees its
+// hooks, the token dies and the weak pointer tells us the hook is gone.
+struct FrameHook {
+    World* world = nullptr;
+    std::weak_ptr<void> token;
+};
+FrameHook g_FrameHook;
+
 }  // namespace
 
 TweenManager::Scope::Scope(TweenManager* manager) : m_Manager(manager) {
@@ -30,6 +40,10 @@ TweenManager::Scope::~Scope() {
 }
 
 TweenManager::~TweenManager() {
+    Clear();
+}
+
+void TweenManager::Clear() {
     auto tweens = std::move(m_Tweens);
     m_Tweens.clear();
     ++m_Depth;  // releasing user functions may run destructors that call back in
@@ -37,6 +51,7 @@ TweenManager::~TweenManager() {
         Detach(*core);
         core->ReleaseFunctions();
     }
+    --m_Depth;
 }
 
 TweenManager& TweenManager::Instance() {
@@ -44,7 +59,20 @@ TweenManager& TweenManager::Instance() {
     return instance;
 }
 
+void TweenManager::EnsureFrameHook() {
+    if (this != &Instance()) return;
+    World* world = World::CurrentOrNull();
+    if (!world || (g_FrameHook.world == world && !g_FrameHook.token.expired())) return;
+    // Ends the tweens of the world the hook belonged to; they drive that world's objects.
+    auto token = std::shared_ptr<void>(nullptr, [](void*) { Instance().Clear(); });
+    g_FrameHook.world = world;
+    g_FrameHook.token = token;
+    world->AddFrameHook(FramePhase::Tweens,
+                        [token] { Instance().Update(Time::deltaTime(), Time::unscaledDeltaTime()); });
+}
+
 Tween TweenManager::Register(std::shared_ptr<detail::TweenCore> core, float duration) {
+    EnsureFrameHook();
     core->duration = std::max(0.0, static_cast<double>(duration));
     core->ease = m_DefaultEase;
     m_Tweens.push_back(core);
@@ -58,6 +86,7 @@ Tween TweenManager::Float(float from, float to, float duration, std::function<vo
 }
 
 Sequence TweenManager::CreateSequence() {
+    EnsureFrameHook();
     auto core = std::make_shared<detail::SequenceCore>(this);
     core->ease = Ease::Linear;
     m_Tweens.push_back(core);

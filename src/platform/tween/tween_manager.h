@@ -19,8 +19,13 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
-    // The process-wide scheduler that the world advances every frame.
+    // The process-wide scheduler. The first tween made on it while a world exists installs its Update in
+    // that world's tween phase (scaled and unscaled frame time); when that world goes away, the tweens it
+    // ran are dropped without callbacks, since what they drive went with it. Do not also call Update on it.
     static TweenManager& Instance();
+
+    // Drops every tween without running callbacks; held handles stay inert.
+    void Clear();
 
     // Tween from the getter's value (read when the tween starts, after its delay) to endValue.
     // T needs T + T, T - T and T * float.
@@ -100,6 +105,7 @@ private:
     template <class Fn>
     int ForTarget(const TweenTarget* target, Fn&& fn);
     void Flush();
+    void EnsureFrameHook();
 
     std::vector<std::shared_ptr<detail::TweenCore>> m_Tweens;  // top level, in creation order
     Ease m_DefaultEase = Ease::OutQuad;
