@@ -1,0 +1,32 @@
+#include "platform/ui/graphic.h"
+
+#include "platform/core/rect_transform.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+
+namespace platform {
+
+Graphic& Graphic::operator=(const Graphic& o) {
+    Behaviour::operator=(o);
+    m_Color = o.m_Color;
+    m_RaycastTarget = o.m_RaycastTarget;
+    return *this;
+}
+
+RectTransform* Graphic::rectTransform() const {
+    return sceneObject().rectTransform();
+}
+
+Canvas* Graphic::canvas() const {
+    return Canvas::Find(transform());
+}
+
+float Graphic::EffectiveAlpha() const {
+    return m_Color.a * CanvasGroup::GroupAlpha(transform());
+}
+
+bool Graphic::IsRaycastable() const {
+    return isActiveAndEnabled() && m_RaycastTarget && CanvasGroup::GroupBlocksRaycasts(transform());
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// Base of drawn UI elements (text, image): colour and whether pointer rays stop at it.
+#include "platform/core/behaviour.h"
+#include "platform/math/color.h"
+
+namespace platform {
+
+class Canvas;
+class RectTransform;
+
+class Graphic : public Behaviour {
+public:
+    Graphic() = default;
+    Graphic& operator=(const Graphic& o);
+
+    Color color() const { return m_Color; }
+    void SetColor(const Color& color) { m_Color = color; }
+    float alpha() const { return m_Color.a; }
+    void SetAlpha(float alpha) { m_Color.a = alpha; }
+    // Pointer rays hit this element (when it is active, enabled and its groups block raycasts).
+    bool raycastTarget() const { return m_RaycastTarget; }
+    void SetRaycastTarget(bool value) { m_RaycastTarget = value; }
+
+    // The element's rectangle, or null when its object has a plain transform.
+    RectTransform* rectTransform() const;
+    // The nearest enabled canvas above, or null.
+    Canvas* canvas() const;
+    // Colour alpha times the alpha of the canvas groups above.
+    float EffectiveAlpha() const;
+    // Active, enabled, a raycast target, and every group above blocks raycasts.
+    bool IsRaycastable() const;
+
+private:
+    Color m_Color{1.0f, 1.0f, 1.0f, 1.0f};
+    bool m_RaycastTarget = true;
+};
+
+}  // namespace platform

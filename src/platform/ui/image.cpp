@@ -1,0 +1,49 @@
+#include "platform/ui/image.h"
+
+#include <algorithm>
+
+#include "platform/core/rect_transform.h"
+#include "platform/ui/canvas.h"
+
+namespace platform {
+
+Image& Image::operator=(const Image& o) {
+    Graphic::operator=(o);
+    m_Sprite = o.m_Sprite;
+    m_Type = o.m_Type;
+    m_FillMethod = o.m_FillMethod;
+    m_FillAmount = o.m_FillAmount;
+    m_FillClockwise = o.m_FillClockwise;
+    m_FillOrigin = o.m_FillOrigin;
+    m_PreserveAspect = o.m_PreserveAspect;
+    m_UseSpriteMesh = o.m_UseSpriteMesh;
+    m_PixelsPerUnitMultiplier = o.m_PixelsPerUnitMultiplier;
+    return *this;
+}
+
+void Image::SetFillAmount(float amount) {
+    m_FillAmount = std::clamp(amount, 0.0f, 1.0f);
+}
+
+void Image::SetPixelsPerUnitMultiplier(float value) {
+    m_PixelsPerUnitMultiplier = std::max(value, 0.01f);
+}
+
+float Image::pixelsPerUnit() const {
+    const Sprite* s = sprite();
+    const float spritePixels = s ? s->pixelsPerUnit() : 100.0f;
+    const Canvas* c = canvas();
+    const float reference = c ? c->referencePixelsPerUnit() : 100.0f;
+    return spritePixels / reference * m_PixelsPerUnitMultiplier;
+}
+
+void Image::SetNativeSize() {
+    const Sprite* s = sprite();
+    RectTransform* rt = rectTransform();
+    if (!s || !rt) return;
+    const float ppu = pixelsPerUnit() / m_PixelsPerUnitMultiplier;
+    rt->SetAnchorMax(rt->anchorMin());
+    rt->SetSizeDelta({s->rect().width / ppu, s->rect().height / ppu});
+}
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+#include "platform/ui/slider.h"
+
+#include <cmath>
+
+#include "platform/math/mathf.h"
+#include "platform/ui/image.h"
+
+namespace platform {
+
+Slider& Slider::operator=(const Slider& o) {
+    Selectable::operator=(o);
+    m_MinValue = o.m_MinValue;
+    m_MaxValue = o.m_MaxValue;
+    m_Value = o.m_Value;
+    m_WholeNumbers = o.m_WholeNumbers;
+    m_Direction = o.m_Direction;
+    m_FillRect = o.m_FillRect;
+    m_HandleRect = o.m_HandleRect;
+    return *this;
+}
+
+float Slider::ClampValue(float value) const {
+    // Min first, then max, so an inverted range settles on the maximum instead of being undefined.
+    if (value < m_MinValue) value = m_MinValue;
+    if (value > m_MaxValue) value = m_MaxValue;
+    if (m_WholeNumbers) value = Mathf::Round(value);  // halves go to the even neighbour
+    return value;
+}
+
+void Slider::Set(float value, bool notify) {
+    const float clamped = ClampValue(value);
+    if (clamped == m_Value) return;
+    m_Value = clamped;
+    UpdateVisuals();
+    if (notify) m_OnValueChanged.Invoke(m_Value);
+}
+
+float Slider::normalizedValue() const {
+    if (std::abs(m_MaxValue - m_MinValue) < 1e-6f) return 0.0f;
+    const float t = (m_Value - m_MinValue) / (m_MaxValue - m_MinValue);
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+}
+
+void Slider::SetNormalizedValue(float value) {
+    value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    SetValue(m_MinValue + (m_MaxValue - m_MinValue) * value);
+}
+
+void Slider::SetMinValue(float value) {
+    m_MinValue = value;
+    Set(m_Value, true);
+    UpdateVisuals();
+}
+
+void Slider::SetMaxValue(float value) {
+    m_MaxValue = value;
+    Set(m_Value, true);
+    UpdateVisuals();
+}
+
+void Slider::SetWholeNumbers(bool value) {
+    m_WholeNumbers = value;
+    Set(m_Value, true);
+    UpdateVisuals();
+}
+
+void Slider::SetDirection(Direction direction) {
+    m_Direction = direction;
+    UpdateVisuals();
+}
+
+void Slider::SetFillRect(RectTransform* rect) {
+    m_FillRect = Ref<RectTransform>(rect);
+    UpdateVisuals();
+}
+
+void Slider::SetHandleRect(RectTransform* rect) {
+    m_HandleRect = Ref<RectTransform>(rect);
+    UpdateVisuals();
+}
+
+void Slider::UpdateVisuals() {
+    const int axis = (m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft) ? 0 : 1;
+    const bool reverse = m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom;
+    const float n = normalizedValue();
+    if (RectTransform* fill = m_FillRect.Get()) {
+        Vector2 anchorMin = Vector2::zero();
+        Vector2 anchorMax = Vector2::one();
+        Image* image = fill->GetComponent<Image>();
+        if (image && image->type() == Image::Type::Filled) {
+            image->SetFillAmount(n);
+        } else if (reverse) {
+            anchorMin[axis] = 1.0f - n;
+        } else {
+            anchorMax[axis] = n;
+        }
+        fill->SetAnchorMin(anchorMin);
+        fill->SetAnchorMax(anchorMax);
+    }
+    if (RectTransform* handle = m_HandleRect.Get()) {
+        Vector2 anchorMin = Vector2::zero();
+        Vector2 anchorMax = Vector2::one();
+        anchorMin[axis] = anchorMax[axis] = reverse ? 1.0f - n : n;
+        handle->SetAnchorMin(anchorMin);
+        handle->SetAnchorMax(anchorMax);
+    }
+}
+
+}  // namespace platform

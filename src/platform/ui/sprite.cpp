@@ -1,0 +1,22 @@
+#include "platform/ui/sprite.h"
+
+#include <algorithm>
+
+namespace platform {
+
+std::unique_ptr<Sprite> Sprite::Create(const std::string& name, const Rect& rect, const Vector2& pivot,
+                                       float pixelsPerUnit, const Vector4& border) {
+    auto sprite = std::make_unique<Sprite>();
+    sprite->SetName(name);
+    sprite->m_Rect = rect;
+    sprite->m_Pivot = {pivot.x * rect.width, pivot.y * rect.height};
+    sprite->m_PixelsPerUnit = pixelsPerUnit > 0.0f ? pixelsPerUnit : 100.0f;
+    sprite->m_Border = border;
+    return sprite;
+}
+
+Vector2 Sprite::size() const {
+    return {m_Rect.width / m_PixelsPerUnit, m_Rect.height / m_PixelsPerUnit};
+}
+
+}  // namespace platform
