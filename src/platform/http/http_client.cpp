@@ -1,0 +1,573 @@
+#include "platform/http/http_client.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "platform/http/download_file.h"
+
+namespace platform {
+
+namespace curl {
+
+void EnsureGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace curl
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Large reads keep a download from being paced by the frame rate (one pump drains a full buffer).
+constexpr long kDownloadBufferSize = 512 * 1024;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool ParseInt(std::string_view text, std::int64_t& value) {
+    text = Trim(text);
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+// "bytes 100-199/1000", "bytes 100-199/*" or "bytes */1000"; -1 for the parts that are absent.
+struct ContentRange {
+    std::int64_t start = -1;
+    std::int64_t end = -1;
+    std::int64_t total = -1;
+};
+
+std::optional<ContentRange> ParseContentRange(std::string_view value) {
+    value = Trim(value);
+    if (!StartsWithNoCase(value, "bytes ")) return std::nullopt;
+    value.remove_prefix(6);
+    const auto slash = value.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    ContentRange range;
+    const auto span = Trim(value.substr(0, slash));
+    const auto total = Trim(value.substr(slash + 1));
+    if (total != "*" && !ParseInt(total, range.total)) return std::nullopt;
+    if (span != "*") {
+        const auto dash = span.find('-');
+        if (dash == std::string_view::npos || !ParseInt(span.substr(0, dash), range.start) ||
+            !ParseInt(span.substr(dash + 1), range.end) || range.end < range.start) {
+            return std::nullopt;
+        }
+    }
+    return range;
+}
+
+// If-Range only works with a strong validator.
+bool IsStrongEtag(const std::string& etag) {
+    return etag.size() >= 2 && etag.front() == '"' && etag.back() == '"';
+}
+
+std::string FormatSeconds(std::chrono::milliseconds ms) {
+    char text[32];
+    if (ms.count() % 1000 == 0) {
+        std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(ms.count() / 1000));
+    } else {
+        std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms.count()) / 1000.0);
+    }
+    return text;
+}
+
+}  // namespace
+
+struct HttpClient::Transfer {
+    std::shared_ptr<HttpRequest> request;
+    HttpSettings settings;
+    HttpHeaders headers;
+    bool fresh = false;
+    std::string postBody;
+    bool isFileUrl = false;
+    bool resume = false;
+    std::int64_t expectedSize = -1;
+    int restarts = 0;
+    bool holdsSlot = false;
+
+    // One attempt; a download may make a second one from zero when its resume was refused.
+    curl::Easy easy;
+    curl::Slist headerList;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    long status = 0;
+    std::string reason;
+    HttpHeaders responseHeaders;
+    std::int64_t offset = 0;
+    bool rangeSent = false;
+    bool bodyStarted = false;
+    bool discardBody = false;
+    bool restartFresh = false;
+    std::unique_ptr<DownloadFile> file;
+    std::string failure;
+    Clock::time_point lastActivity;
+    curl_off_t lastUploaded = 0;
+
+    bool IsDownload() const { return request->GetKind() == HttpRequest::Kind::Download; }
+
+    std::string HeaderValue(std::string_view name) const {
+        for (auto it = responseHeaders.rbegin(); it != responseHeaders.rend(); ++it) {
+            if (EqualsNoCase(it->name, name)) return it->value;
+        }
+        return {};
+    }
+
+    std::string HttpError() const {
+        std::string text = "HTTP " + std::to_string(status);
+        if (!reason.empty()) text += " " + reason;
+        return text;
+    }
+
+    std::string CurlError(CURLcode code) const {
+        if (!failure.empty()) return failure;
+        if (errorBuffer[0] != '\0') return errorBuffer;
+        return curl_easy_strerror(code);
+    }
+};
+
+HttpClient::HttpClient(HttpSettings settings) : m_Settings(std::move(settings)) {
+    curl::EnsureGlobalInit();
+    m_Multi.reset(curl_multi_init());
+}
+
+HttpClient::~HttpClient() {
+    for (auto& [easy, transfer] : m_Active) {
+        curl_multi_remove_handle(m_Multi.get(), easy);
+        transfer->request->Finish(HttpStatus::Failed, "aborted");
+    }
+    for (auto& transfer : m_Queue) transfer->request->Finish(HttpStatus::Failed, "aborted");
+    m_Active.clear();
+    m_Queue.clear();
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Get(std::string url, HttpRequestOptions options) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::make_shared<HttpRequest>(HttpRequest::Kind::Get, std::move(url));
+    transfer->headers = std::move(options.headers);
+    transfer->fresh = options.fresh;
+    return Enqueue(std::move(transfer));
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body, HttpRequestOptions options) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::make_shared<HttpRequest>(HttpRequest::Kind::Post, std::move(url));
+    transfer->headers = std::move(options.headers);
+    transfer->fresh = options.fresh;
+    transfer->postBody = std::move(body);
+    return Enqueue(std::move(transfer));
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Download(std::string url, std::filesystem::path file,
+                                                  HttpDownloadOptions options) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::make_shared<HttpRequest>(HttpRequest::Kind::Download, std::move(url));
+    transfer->request->m_FilePath = std::move(file);
+    transfer->request->m_Progress.total = options.expectedSize;
+    transfer->headers = std::move(options.headers);
+    transfer->fresh = options.fresh;
+    transfer->resume = options.resume;
+    transfer->expectedSize = options.expectedSize;
+    return Enqueue(std::move(transfer));
+}
+
+void HttpClient::DiscardDownload(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    std::filesystem::remove(DownloadFile::ValidatorPath(file), ec);
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Enqueue(std::unique_ptr<Transfer> transfer) {
+    transfer->settings = m_Settings;
+    transfer->isFileUrl = StartsWithNoCase(transfer->request->Url(), "file:");
+    auto request = transfer->request;
+    if (transfer->IsDownload()) {
+        // Started at the next pump, in order, as slots free up.
+        m_Queue.push_back(std::move(transfer));
+    } else {
+        Launch(std::move(transfer), false);
+    }
+    return request;
+}
+
+void HttpClient::LaunchQueued() {
+    const std::size_t cap = static_cast<std::size_t>(std::max(1, m_Settings.maxConcurrentDownloads));
+    while (!m_Queue.empty() && m_ActiveDownloads < cap) {
+        auto transfer = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        ++m_ActiveDownloads;
+        transfer->holdsSlot = true;
+        Launch(std::move(transfer), true);
+    }
+}
+
+void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
+    Transfer& t = *transfer;
+    HttpRequest& request = *t.request;
+    t.easy.reset(curl_easy_init());
+    t.headerList = curl::Slist();
+    t.errorBuffer[0] = '\0';
+    t.status = 0;
+    t.reason.clear();
+    t.responseHeaders.clear();
+    t.offset = 0;
+    t.rangeSent = false;
+    t.bodyStarted = false;
+    t.discardBody = false;
+    t.restartFresh = false;
+    t.file.reset();
+    t.failure.clear();
+    t.lastUploaded = 0;
+    if (!t.easy) {
+        Fail(std::move(transfer), "cannot create a transfer handle");
+        return;
+    }
+    CURL* easy = t.easy.get();
+    curl_easy_setopt(easy, CURLOPT_URL, request.Url().c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // A server must never send the client to a local file.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.settings.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!t.settings.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, t.settings.caFile.c_str());
+    if (!t.settings.userAgent.empty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, t.settings.userAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpClient::OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+    bool hasContentType = false;
+    for (const auto& header : t.headers) {
+        hasContentType = hasContentType || EqualsNoCase(header.name, "Content-Type");
+        // "Name;" is how curl is told to send a header with an empty value.
+        t.headerList.Append(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
+    }
+    if (t.fresh) {
+        t.headerList.Append("Cache-Control: no-cache");
+        t.headerList.Append("Pragma: no-cache");
+    }
+    if (request.GetKind() == HttpRequest::Kind::Post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.postBody.data());
+        if (!hasContentType) t.headerList.Append("Content-Type: text/plain; charset=utf-8");
+        t.headerList.Append("Expect:");
+    }
+    if (t.IsDownload()) {
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
+        const auto& path = request.FilePath();
+        if (allowResume && t.resume) {
+            const std::int64_t size = DownloadFile::ExistingSize(path);
+            // What the file already holds counts as downloaded and is never taken back, even when the
+            // file has to start over: progress then holds still until the new bytes pass it.
+            request.m_Progress.bytes = std::max(request.m_Progress.bytes, size);
+            const std::string etag =
+                size > 0 && !t.isFileUrl ? DownloadFile::ReadValidator(path) : std::string();
+            if (IsStrongEtag(etag)) {
+                const std::string range = std::to_string(size) + "-";
+                curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+                t.headerList.Append("If-Range: " + etag);
+                t.offset = size;
+                t.rangeSent = true;
+            }
+        }
+    }
+    if (t.headerList.Get()) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList.Get());
+
+    t.lastActivity = Clock::now();
+    if (curl_multi_add_handle(m_Multi.get(), easy) != CURLM_OK) {
+        Fail(std::move(transfer), "cannot start the transfer");
+        return;
+    }
+    m_Active.emplace(easy, std::move(transfer));
+}
+
+std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    t.lastActivity = Clock::now();
+    const std::string_view line = Trim(std::string_view(data, length));
+    if (StartsWithNoCase(line, "HTTP/")) {
+        // Each response (redirects, interim answers) starts over; the last one is the result.
+        t.responseHeaders.clear();
+        t.reason.clear();
+        t.status = 0;
+        const auto firstSpace = line.find(' ');
+        if (firstSpace != std::string_view::npos) {
+            auto rest = line.substr(firstSpace + 1);
+            const auto secondSpace = rest.find(' ');
+            std::int64_t code = 0;
+            if (ParseInt(rest.substr(0, secondSpace), code)) t.status = static_cast<long>(code);
+            if (secondSpace != std::string_view::npos)
+                t.reason = std::string(Trim(rest.substr(secondSpace + 1)));
+        }
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        t.responseHeaders.push_back(
+            {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
+    }
+    return length;
+}
+
+bool HttpClient::BeginBody(Transfer& t) {
+    t.bodyStarted = true;
+    HttpRequest& request = *t.request;
+    const long code = t.isFileUrl ? 200 : t.status;
+    if (code < 200 || code >= 300) {
+        // An error page never reaches the file; the partial file stays for a later attempt.
+        t.discardBody = true;
+        return true;
+    }
+    t.file = std::make_unique<DownloadFile>(request.FilePath());
+    curl_off_t length = -1;
+    curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (code == 206) {
+        const auto range = ParseContentRange(t.HeaderValue("Content-Range"));
+        if (!t.rangeSent || !range || range->start != t.offset) {
+            // Not the continuation that was asked for: never stitch it onto the file.
+            t.restartFresh = true;
+            return false;
+        }
+        if (!t.file->OpenAppend(t.offset)) {
+            t.failure = t.file->Error();
+            return false;
+        }
+        request.m_ResumedFrom = t.offset;
+        if (range->total >= 0) request.m_Progress.total = range->total;
+        return true;
+    }
+    // A whole response: the server ignored the range or the file changed, so start over.
+    const std::string etag = t.HeaderValue("ETag");
+    if (!t.file->OpenFresh(IsStrongEtag(etag) ? etag : std::string())) {
+        t.failure = t.file->Error();
+        return false;
+    }
+    t.offset = 0;
+    if (length >= 0) request.m_Progress.total = length;
+    return true;
+}
+
+std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    t.lastActivity = Clock::now();
+    HttpRequest& request = *t.request;
+    if (request.m_AbortRequested) return 0;
+    if (!t.IsDownload()) {
+        if (request.m_Body.empty()) {
+            curl_off_t total = -1;
+            curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+            request.m_Progress.total = total;
+        }
+        request.m_Body.append(data, length);
+        request.m_Progress.bytes = static_cast<std::int64_t>(request.m_Body.size());
+        return length;
+    }
+    if (!t.bodyStarted && !BeginBody(t)) return 0;
+    if (t.discardBody) return length;
+    if (!t.file->Write(data, length)) {
+        t.failure = t.file->Error();
+        return 0;
+    }
+    request.m_Progress.bytes = std::max(request.m_Progress.bytes, t.file->Size());
+    return length;
+}
+
+int HttpClient::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (uploaded != t.lastUploaded) {
+        t.lastUploaded = uploaded;
+        t.lastActivity = Clock::now();
+    }
+    return t.request->m_AbortRequested ? 1 : 0;
+}
+
+std::unique_ptr<HttpClient::Transfer> HttpClient::Detach(CURL* easy) {
+    auto node = m_Active.extract(easy);
+    if (node.empty()) return nullptr;
+    curl_multi_remove_handle(m_Multi.get(), easy);
+    return std::move(node.mapped());
+}
+
+void HttpClient::Complete(CURL* easy, CURLcode result) {
+    auto transfer = Detach(easy);
+    if (!transfer) return;
+    Transfer& t = *transfer;
+    HttpRequest& request = *t.request;
+    if (request.m_AbortRequested) {
+        Fail(std::move(transfer), "aborted");
+        return;
+    }
+    const bool closed = !t.file || t.file->Close();
+    if (!closed && t.failure.empty()) t.failure = t.file->Error();
+    request.m_ResponseCode = t.status;
+
+    if (t.IsDownload()) {
+        // A refused resume gets one more attempt from zero.
+        const auto restart = [&] {
+            if (t.restarts > 0) return false;
+            ++t.restarts;
+            Launch(std::move(transfer), false);
+            return true;
+        };
+        if (result != CURLE_OK) {
+            if (t.restartFresh && restart()) return;
+            Fail(std::move(transfer), t.CurlError(result));
+            return;
+        }
+        if (t.rangeSent && t.status == 416) {
+            // Nothing left to send: complete if the server's size is what the file already holds.
+            const auto range = ParseContentRange(t.HeaderValue("Content-Range"));
+            if (range && range->total == t.offset) {
+                request.m_ResumedFrom = t.offset;
+                request.m_FileSize = t.offset;
+                Succeed(std::move(transfer));
+                return;
+            }
+            if (restart()) return;
+        }
+        const long code = t.isFileUrl ? 200 : t.status;
+        if (code < 200 || code >= 300) {
+            Fail(std::move(transfer), t.HttpError());
+            return;
+        }
+        if (!t.bodyStarted) {
+            // Empty body: the file still has to exist (and be empty) afterwards.
+            if (!BeginBody(t) && !t.restartFresh) {
+                Fail(std::move(transfer), t.failure);
+                return;
+            }
+            if (t.file && !t.file->Close()) t.failure = t.file->Error();
+        }
+        if (t.restartFresh) {
+            if (restart()) return;
+            Fail(std::move(transfer), "the server answered a different range than requested");
+            return;
+        }
+        if (!t.failure.empty()) {
+            Fail(std::move(transfer), t.failure);
+            return;
+        }
+        request.m_FileSize = t.file ? t.file->Size() : 0;
+        Succeed(std::move(transfer));
+        return;
+    }
+
+    if (result != CURLE_OK) {
+        Fail(std::move(transfer), t.CurlError(result));
+        return;
+    }
+    if (!t.isFileUrl && (t.status < 200 || t.status >= 300)) {
+        Fail(std::move(transfer), t.HttpError());
+        return;
+    }
+    Succeed(std::move(transfer));
+}
+
+void HttpClient::Succeed(std::unique_ptr<Transfer> transfer) {
+    HttpRequest& request = *transfer->request;
+    if (request.GetKind() == HttpRequest::Kind::Download) {
+        const std::int64_t size = request.m_FileSize;
+        request.m_Progress.bytes = std::max(request.m_Progress.bytes, size);
+        request.m_Progress.total = request.m_Progress.bytes;
+    } else {
+        request.m_Progress.total = request.m_Progress.bytes;
+    }
+    request.Finish(HttpStatus::Succeeded, {});
+    Retire(std::move(transfer));
+}
+
+void HttpClient::Fail(std::unique_ptr<Transfer> transfer, std::string error) {
+    if (transfer->file) transfer->file->Close();
+    transfer->request->Finish(HttpStatus::Failed, error.empty() ? "request failed" : std::move(error));
+    Retire(std::move(transfer));
+}
+
+void HttpClient::Retire(std::unique_ptr<Transfer> transfer) {
+    HttpRequest& request = *transfer->request;
+    request.m_ResponseCode = transfer->status;
+    request.m_ResponseHeaders = std::move(transfer->responseHeaders);
+    if (transfer->holdsSlot) --m_ActiveDownloads;
+    m_Finished.push_back(transfer->request);
+}
+
+void HttpClient::Pump() {
+    LaunchQueued();
+
+    std::vector<CURL*> ended;
+    for (auto& [easy, transfer] : m_Active) {
+        if (transfer->request->m_AbortRequested) ended.push_back(easy);
+    }
+    for (CURL* easy : ended) Fail(Detach(easy), "aborted");
+    for (auto it = m_Queue.begin(); it != m_Queue.end();) {
+        if ((*it)->request->m_AbortRequested) {
+            Fail(std::move(*it), "aborted");
+            it = m_Queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    int running = 0;
+    curl_multi_perform(m_Multi.get(), &running);
+    int pending = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_Multi.get(), &pending)) {
+        if (message->msg == CURLMSG_DONE) Complete(message->easy_handle, message->data.result);
+    }
+
+    // After the transfers had their chance to read, so a late pump is not mistaken for a stall.
+    const auto now = Clock::now();
+    ended.clear();
+    for (auto& [easy, transfer] : m_Active) {
+        if (!transfer->isFileUrl && now - transfer->lastActivity > transfer->settings.stallTimeout) {
+            ended.push_back(easy);
+        }
+    }
+    for (CURL* easy : ended) {
+        auto transfer = Detach(easy);
+        const auto stall = transfer->settings.stallTimeout;
+        Fail(std::move(transfer), "timed out: nothing received for " + FormatSeconds(stall));
+    }
+
+    LaunchQueued();
+
+    auto finished = std::move(m_Finished);
+    m_Finished.clear();
+    for (auto& request : finished) request->RunCallbacks();
+}
+
+void HttpClient::Wait(std::chrono::milliseconds timeout) {
+    curl_multi_poll(m_Multi.get(), nullptr, 0, static_cast<int>(timeout.count()), nullptr);
+}
+
+}  // namespace platform
