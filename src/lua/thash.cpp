@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Bounds of the second byte of a sequence led by lead (Unicode, table 3-7); the others are 80..BF.
-bool SecondByteRange(std::uint8_t lead, std::uint8_t& lo, std::uint8_t& hi) {
+void SecondByteRange(std::uint8_t lead, std::uint8_t& lo, std::uint8_t& hi) {
     lo = 0x80;
     hi = 0xBF;
     if (lead == 0xE0)
@@ -20,7 +20,6 @@ bool SecondByteRange(std::uint8_t lead, std::uint8_t& lo, std::uint8_t& hi) {
         lo = 0x90;
     else if (lead == 0xF4)
         hi = 0x8F;
-    return true;
 }
 
 std::string DecodeLossy(const std::uint8_t* p, std::size_t n) {

@@ -1,5 +1,6 @@
 #include "shell/logger.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -171,11 +172,20 @@ struct State {
     bool discard = false;  // set when opening or writing failed: there is nowhere for lines to go
 
     State() { buffer.reserve(2048); }
+    ~State();
 };
+
+// Engine-log hooks may still run while statics are destroyed at exit (a process that never called Close);
+// this flag, trivially destructible, keeps them away from the destroyed state.
+std::atomic<bool> g_StateGone{false};
 
 State& S() {
     static State state;
     return state;
+}
+
+State::~State() {
+    g_StateGone.store(true);
 }
 
 void Append2(std::string& out, int v) {
@@ -240,6 +250,7 @@ std::string Flush(State& s) {
 }
 
 void OnEngineLog(std::string_view message, std::string_view stackTrace, LogType type) {
+    if (g_StateGone.load(std::memory_order_relaxed)) return;
     const bool withStack = type == LogType::Error || type == LogType::Assert || type == LogType::Exception;
     std::string captured;
     if (withStack && stackTrace.empty()) {
@@ -359,7 +370,7 @@ void Logger::DebugText(std::string_view message) {
 }
 
 void Logger::InfoText(std::string_view message) {
-    {
+    if (!g_StateGone.load(std::memory_order_relaxed)) {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         AppendLine(s, "INFO", message, nullptr);
