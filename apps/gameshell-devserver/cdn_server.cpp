@@ -349,8 +349,9 @@ void CdnServer::Route() {
                 if (fault.wrongBytes) {
                     for (ssize_t i = 0; i < n; ++i) data[i] ^= 0x5A;
                 }
-                if (!sink.write(data, static_cast<std::size_t>(n))) return false;
+                // Counted before the write, so a client that has everything sees the final figure.
                 Count(path, false, n);
+                if (!sink.write(data, static_cast<std::size_t>(n))) return false;
                 return true;
             });
     });

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "gameshell-devserver/cdn_server.h"
@@ -351,6 +352,38 @@ TEST_F(HttpClientTest, ConnectionRefusedFailsWithTheReason) {
         EXPECT_EQ(request->ResponseCode(), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(Out("refused")));
+}
+
+// A listener whose accept queue is full drops new SYNs, so a connect stays pending: the connect time-out
+// has to end it.
+TEST_F(HttpClientTest, AConnectThatNeverCompletesFailsAfterTheConnectTimeout) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    std::this_thread::sleep_for(100ms);
+
+    HttpSettings settings = m_Settings;
+    settings.connectTimeout = 300ms;
+    settings.stallTimeout = 10s;
+    HttpClient client(settings);
+    const auto start = std::chrono::steady_clock::now();
+    auto request = client.Get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x");
+    PumpUntilDone(client, request);
+    EXPECT_EQ(request->Status(), HttpStatus::Failed);
+    EXPECT_EQ(request->Error().rfind("timed out: no connection within 0.3 s", 0), 0u) << request->Error();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    for (const int fd : fillers) ::close(fd);
+    ::close(listener);
 }
 
 TEST_F(HttpClientTest, FileUrlsReadLocalFiles) {

@@ -143,8 +143,13 @@ struct HttpClient::Transfer {
 
     std::string CurlError(CURLcode code) const {
         if (!failure.empty()) return failure;
-        if (errorBuffer[0] != '\0') return errorBuffer;
-        return curl_easy_strerror(code);
+        std::string text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+        // The connect time-out is the only time limit handed to curl (stalls are watched by the pump).
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            text = "timed out: no connection within " + FormatSeconds(settings.connectTimeout) + " (" + text +
+                   ")";
+        }
+        return text;
     }
 };
 
