@@ -286,6 +286,8 @@ World::World() : m_State(std::make_unique<WorldState>(*this)), m_Previous(s_Curr
 
 World::~World() {
     Shutdown();
+    // Teardown callbacks may have started ownerless routines; end them while this is still the current world.
+    m_State->routines.StopAll();
     m_State->FlushGraveyard();
     // Objects owned elsewhere (assets) may outlive the world; they must not call back into it.
     for (auto& s : m_State->slots)
