@@ -1,0 +1,183 @@
+#pragma once
+// Typed callables over Lua functions.
+//
+//   struct LuaDelegateFloatFloat : platform::LuaFunction<void(float, float)> { using
+//   LuaFunction::LuaFunction; }; auto update = env.GetFunction<LuaDelegateFloatFloat>("Update");   // empty
+//   when "Update" is not a function if (update) update.Call("LuaSystem::Update Exception ", dt, unscaledDt);
+//
+// A LuaFunction is a reflect Delegate, so registered members taking one accept a Lua function (or nil) from
+// scripts. The function is held as a registry reference and always called on the environment's main
+// thread, through the environment's protected call with a traceback. Once the environment is disposed the
+// callable is invalid and is never invoked.
+#include <lua.hpp>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "platform/lua/lua_error.h"
+#include "platform/lua/lua_ref.h"
+#include "platform/lua/lua_stack.h"
+#include "platform/reflect/delegate.h"
+
+namespace platform {
+
+// The Callable implementation behind a Lua function.
+class LuaCallable final : public ICallable {
+public:
+    // Pops the function on top of L.
+    LuaCallable(std::shared_ptr<LuaEnvCore> core, lua_State* L);
+
+    bool IsValid() const override { return m_Ref.IsValid(); }
+    // Converts the arguments, calls, returns the first result (nil when none). A Lua error is thrown as
+    // LuaException; an invalid callable returns nil without calling.
+    Value Invoke(std::span<const Value> args) override;
+    std::string Describe() const override;
+
+    const LuaRegistryRef& registryRef() const { return m_Ref; }
+    void Push(lua_State* L) const { m_Ref.Push(L); }
+
+    // The LuaCallable behind a Callable, or null when it is empty or another kind.
+    static LuaCallable* From(const Callable& c) {
+        ICallable* p = c.get();
+        return p && typeid(*p) == typeid(LuaCallable) ? static_cast<LuaCallable*>(p) : nullptr;
+    }
+
+    // Call protocol of the typed fast path: Begin pushes the traceback handler and the function and returns
+    // the main state (null when the environment is gone); the caller pushes `nargs` arguments; Finish runs
+    // the protected call and, on failure, fills `error` (when given), logs `prefix` + error when `prefix` is
+    // given, and leaves the stack as Begin found it. On success the results are on top of the stack until
+    // End(L).
+    lua_State* Begin() const;
+    bool Finish(lua_State* L, int nargs, int nresults, LuaError* error, const std::string_view* prefix) const;
+    void End(lua_State* L, int nresults) const;
+
+private:
+    LuaRegistryRef m_Ref;
+};
+
+template <class R>
+struct LuaCallResult {
+    bool ok = false;
+    R value{};
+    LuaError error;
+    explicit operator bool() const { return ok; }
+};
+template <>
+struct LuaCallResult<void> {
+    bool ok = false;
+    LuaError error;
+    explicit operator bool() const { return ok; }
+};
+
+namespace detail {
+// Calls a non-Lua Callable behind a LuaFunction (a host function), catching its exceptions.
+bool LuaCallHost(const Callable& c, std::span<const Value> args, Value* result, LuaError* error,
+                 const std::string_view* prefix);
+// Error result for an empty or closed callable.
+void LuaCallInvalid(LuaError* error);
+}  // namespace detail
+
+template <class Sig>
+class LuaFunction;
+
+template <class R, class... A>
+class LuaFunction<R(A...)> : public Delegate<R(A...)> {
+public:
+    using Delegate<R(A...)>::Delegate;
+    LuaFunction() = default;
+
+    // Never throws. Fails when the callable is empty or closed, or the call raised an error.
+    LuaCallResult<R> TryCall(A... args) const {
+        LuaCallResult<R> r;
+        if constexpr (std::is_void_v<R>)
+            r.ok = Run(nullptr, &r.error, nullptr, args...);
+        else
+            r.ok = Run(&r.value, &r.error, nullptr, args...);
+        return r;
+    }
+
+    // Does nothing (false / nullopt) when empty or closed; a failed call is logged as an error line
+    // prefix + message + "\n" + traceback.
+    auto Call(std::string_view prefix, A... args) const {
+        if constexpr (std::is_void_v<R>) {
+            if (!this->callable.get() || !this->callable.IsValid()) return false;
+            return Run(nullptr, nullptr, &prefix, args...);
+        } else {
+            std::optional<R> out;
+            if (!this->callable.get() || !this->callable.IsValid()) return out;
+            R value{};
+            if (Run(&value, nullptr, &prefix, args...)) out = std::move(value);
+            return out;
+        }
+    }
+
+    // Throws LuaException when the call fails; does nothing (R{}) when empty or closed.
+    R operator()(A... args) const {
+        if (!this->callable.IsValid()) {
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
+        }
+        LuaError error;
+        if constexpr (std::is_void_v<R>) {
+            if (!Run(nullptr, &error, nullptr, args...)) throw LuaException(std::move(error));
+        } else {
+            R value{};
+            if (!Run(&value, &error, nullptr, args...)) throw LuaException(std::move(error));
+            return value;
+        }
+    }
+
+private:
+    using Result = std::conditional_t<std::is_void_v<R>, int, R>;
+
+    bool Run(Result* out, LuaError* error, const std::string_view* prefix, A... args) const {
+        if (const LuaCallable* fn = LuaCallable::From(this->callable)) {
+            lua_State* L = fn->Begin();
+            if (!L) {
+                detail::LuaCallInvalid(error);
+                return false;
+            }
+            (LuaPush(L, args), ...);
+            constexpr int nresults = std::is_void_v<R> ? 0 : 1;
+            if (!fn->Finish(L, static_cast<int>(sizeof...(A)), nresults, error, prefix)) return false;
+            if constexpr (!std::is_void_v<R>) {
+                try {
+                    *out = LuaTo<R>(L, -1);
+                } catch (const std::exception& e) {
+                    fn->End(L, nresults);
+                    if (error) *error = LuaError{std::string("result: ") + e.what(), {}};
+                    return false;
+                }
+            }
+            fn->End(L, nresults);
+            return true;
+        }
+        if (!this->callable.IsValid()) {
+            detail::LuaCallInvalid(error);
+            return false;
+        }
+        const std::array<Value, sizeof...(A) + 1> values{ToValue(args)..., Value()};
+        Value result;
+        if (!detail::LuaCallHost(this->callable, std::span<const Value>(values.data(), sizeof...(A)), &result,
+                                 error, prefix))
+            return false;
+        if constexpr (!std::is_void_v<R>) {
+            try {
+                *out = FromValue<R>(result);
+            } catch (const std::exception& e) {
+                if (error) *error = LuaError{std::string("result: ") + e.what(), {}};
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace platform
