@@ -298,3 +298,47 @@ TEST(Lifecycle, ReparentingUnderAnInactiveParentDisables) {
 }
 
 }  // namespace
+
+namespace {
+
+class Toucher : public Behaviour {
+public:
+    void FixedUpdate() override { Trace().push_back("FixedUpdate"); }
+    void OnTriggerEnter2D(const ColliderInfo& other) override {
+        Trace().push_back("TriggerEnter2D " + other.sceneObject->name());
+    }
+    void OnCollisionExit(const Collision& c) override {
+        Trace().push_back("CollisionExit " + std::to_string(c.contacts.size()));
+    }
+};
+
+TEST(Lifecycle, InjectedContactsArriveAfterTheFixedStep) {
+    VirtualWorld vw;
+    SceneObject* a = SceneObject::CreateObject("a");
+    a->AddComponent<Toucher>();
+    SceneObject* other = SceneObject::CreateObject("other");
+    SceneObject* off = SceneObject::CreateObject("off");
+    off->AddComponent<Toucher>();
+    off->SetActive(false);
+
+    ContactEvent trigger;
+    trigger.target = a;
+    trigger.is2D = true;
+    trigger.isTrigger = true;
+    trigger.other.sceneObject = other;
+    vw.world.QueueContact(trigger);
+    ContactEvent exit;
+    exit.target = a;
+    exit.phase = ContactPhase::Exit;
+    exit.collision.contacts.resize(2);
+    vw.world.QueueContact(exit);
+    ContactEvent lost = trigger;
+    lost.target = off;  // inactive: dropped
+    vw.world.QueueContact(lost);
+    vw.world.Step();
+    vw.world.Step();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"FixedUpdate", "TriggerEnter2D other", "CollisionExit 2",
+                                                 "FixedUpdate"}));
+}
+
+}  // namespace
