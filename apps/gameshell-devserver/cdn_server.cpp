@@ -1,6 +1,7 @@
 #include "gameshell-devserver/cdn_server.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,11 @@ int CdnServer::Start(const std::string& host, int port) {
     m_Server = std::make_unique<httplib::Server>();
     m_Server->set_keep_alive_max_count(1000);
     m_Server->set_keep_alive_timeout(2);
+    // The library's default adds SO_REUSEPORT, which would let a second server share a taken port.
+    m_Server->set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     Route();
     int bound = port;
     if (port == 0) {
