@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/core/world.h"
 #include "platform/http/download_file.h"
 
 namespace platform {
@@ -158,14 +159,55 @@ HttpClient::HttpClient(HttpSettings settings) : m_Settings(std::move(settings)) 
     m_Multi.reset(curl_multi_init());
 }
 
+// Lives inside the world's frame hook: when the world drops its hooks, the link goes with them.
+struct HttpClient::WorldLink {
+    HttpClient* client = nullptr;
+    World* world = nullptr;
+    World::HookId hook = 0;
+    bool detaching = false;
+
+    ~WorldLink() {
+        if (!detaching) client->CancelAll();
+    }
+};
+
 HttpClient::~HttpClient() {
+    Detach();
+    CancelAll();
+}
+
+void HttpClient::CancelAll() {
     for (auto& [easy, transfer] : m_Active) {
         curl_multi_remove_handle(m_Multi.get(), easy);
-        transfer->request->Finish(HttpStatus::Failed, "aborted");
+        transfer->request->Cancel();
     }
-    for (auto& transfer : m_Queue) transfer->request->Finish(HttpStatus::Failed, "aborted");
+    for (auto& transfer : m_Queue) transfer->request->Cancel();
     m_Active.clear();
     m_Queue.clear();
+    m_ActiveDownloads = 0;
+}
+
+void HttpClient::AttachTo(World& world) {
+    Detach();
+    auto link = std::make_shared<WorldLink>();
+    link->client = this;
+    link->world = &world;
+    link->hook = world.AddFrameHook(FramePhase::Pumps, [link] { link->client->Pump(); });
+    m_Link = link;
+}
+
+void HttpClient::Detach() {
+    if (auto link = m_Link.lock()) {
+        link->detaching = true;
+        link->world->RemoveFrameHook(link->hook);
+    }
+    m_Link.reset();
+}
+
+HttpClient& HttpClient::Shared() {
+    static HttpClient client;
+    client.m_AutoAttach = true;
+    return client;
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Get(std::string url, HttpRequestOptions options) {
@@ -190,7 +232,7 @@ std::shared_ptr<HttpRequest> HttpClient::Download(std::string url, std::filesyst
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::make_shared<HttpRequest>(HttpRequest::Kind::Download, std::move(url));
     transfer->request->m_FilePath = std::move(file);
-    transfer->request->m_Progress.total = options.expectedSize;
+    transfer->request->SetProgressTotal(options.expectedSize);
     transfer->headers = std::move(options.headers);
     transfer->fresh = options.fresh;
     transfer->resume = options.resume;
@@ -205,9 +247,15 @@ void HttpClient::DiscardDownload(const std::filesystem::path& file) {
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Enqueue(std::unique_ptr<Transfer> transfer) {
+    if (m_AutoAttach && !Attached()) {
+        if (World* world = World::CurrentOrNull()) AttachTo(*world);
+    }
     transfer->settings = m_Settings;
     transfer->isFileUrl = StartsWithNoCase(transfer->request->Url(), "file:");
     auto request = transfer->request;
+    request->m_Operation.OnRelease([weak = std::weak_ptr<HttpRequest>(request)] {
+        if (auto alive = weak.lock()) alive->Abort();
+    });
     if (transfer->IsDownload()) {
         // Started at the next pump, in order, as slots free up.
         m_Queue.push_back(std::move(transfer));
@@ -296,7 +344,7 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
             const std::int64_t size = DownloadFile::ExistingSize(path);
             // What the file already holds counts as downloaded and is never taken back, even when the
             // file has to start over: progress then holds still until the new bytes pass it.
-            request.m_Progress.bytes = std::max(request.m_Progress.bytes, size);
+            request.SetProgressBytes(std::max(request.m_Progress.bytes, size));
             const std::string etag =
                 size > 0 && !t.isFileUrl ? DownloadFile::ReadValidator(path) : std::string();
             if (IsStrongEtag(etag)) {
@@ -368,7 +416,7 @@ bool HttpClient::BeginBody(Transfer& t) {
             return false;
         }
         request.m_ResumedFrom = t.offset;
-        if (range->total >= 0) request.m_Progress.total = range->total;
+        if (range->total >= 0) request.SetProgressTotal(range->total);
         return true;
     }
     // A whole response: the server ignored the range or the file changed, so start over.
@@ -378,7 +426,7 @@ bool HttpClient::BeginBody(Transfer& t) {
         return false;
     }
     t.offset = 0;
-    if (length >= 0) request.m_Progress.total = length;
+    if (length >= 0) request.SetProgressTotal(length);
     return true;
 }
 
@@ -392,10 +440,10 @@ std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, 
         if (request.m_Body.empty()) {
             curl_off_t total = -1;
             curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-            request.m_Progress.total = total;
+            request.SetProgressTotal(total);
         }
         request.m_Body.append(data, length);
-        request.m_Progress.bytes = static_cast<std::int64_t>(request.m_Body.size());
+        request.SetProgressBytes(static_cast<std::int64_t>(request.m_Body.size()));
         return length;
     }
     if (!t.bodyStarted && !BeginBody(t)) return 0;
@@ -404,7 +452,7 @@ std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, 
         t.failure = t.file->Error();
         return 0;
     }
-    request.m_Progress.bytes = std::max(request.m_Progress.bytes, t.file->Size());
+    request.SetProgressBytes(std::max(request.m_Progress.bytes, t.file->Size()));
     return length;
 }
 

@@ -16,10 +16,12 @@
 
 namespace platform {
 
+class World;
+
 class HttpClient {
 public:
     explicit HttpClient(HttpSettings settings = {});
-    // Requests still running end without their callbacks; their handles read as failed ("aborted").
+    // Requests still running end as by CancelAll.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -51,7 +53,23 @@ public:
 
     static void DiscardDownload(const std::filesystem::path& file);
 
+    // Ends every request without running its callbacks; the handles read as failed ("aborted") and their
+    // operations as released, so routines awaiting them move on.
+    void CancelAll();
+
+    // Pumps this client in `world`'s pumps phase, once per frame, until Detach() or the end of the world.
+    // The end of the world cancels the requests still running: their callbacks belong to that world.
+    void AttachTo(World& world);
+    void Detach();
+    bool Attached() const { return !m_Link.expired(); }
+
+    // The client the engine's and the shell's services share. While not attached, a new request attaches
+    // it to the current world, if there is one.
+    static HttpClient& Shared();
+
 private:
+    struct WorldLink;
+
     struct Transfer;
 
     std::shared_ptr<HttpRequest> Enqueue(std::unique_ptr<Transfer> transfer);
@@ -75,6 +93,8 @@ private:
     std::deque<std::unique_ptr<Transfer>> m_Queue;
     std::vector<std::shared_ptr<HttpRequest>> m_Finished;
     std::size_t m_ActiveDownloads = 0;
+    std::weak_ptr<WorldLink> m_Link;
+    bool m_AutoAttach = false;
 };
 
 }  // namespace platform

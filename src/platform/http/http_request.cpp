@@ -27,7 +27,29 @@ void HttpRequest::Finish(HttpStatus status, std::string error) {
     m_Error = std::move(error);
 }
 
+void HttpRequest::Cancel() {
+    if (!IsDone()) Finish(HttpStatus::Failed, "aborted");
+    m_Callbacks.clear();
+    // Awaiting routines see an invalid operation and move on.
+    m_Operation.Release();
+}
+
+void HttpRequest::SetProgressTotal(std::int64_t total) {
+    m_Progress.total = total;
+    m_Operation.SetProgress(m_Progress.Fraction());
+}
+
+void HttpRequest::SetProgressBytes(std::int64_t bytes) {
+    m_Progress.bytes = bytes;
+    m_Operation.SetProgress(m_Progress.Fraction());
+}
+
 void HttpRequest::RunCallbacks() {
+    if (Succeeded()) {
+        m_Operation.Succeed();
+    } else {
+        m_Operation.Fail(m_Error);
+    }
     // A callback may add another one (or drop the last reference elsewhere); take them out first.
     auto callbacks = std::move(m_Callbacks);
     m_Callbacks.clear();

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/async_operation.h"
+#include "platform/core/routine.h"
 #include "platform/http/http_types.h"
 
 namespace platform {
@@ -19,7 +21,8 @@ public:
     enum class Kind { Get, Post, Download };
     using Callback = std::function<void(HttpRequest&)>;
 
-    HttpRequest(Kind kind, std::string url) : m_Kind(kind), m_Url(std::move(url)) {}
+    HttpRequest(Kind kind, std::string url)
+        : m_Kind(kind), m_Url(std::move(url)), m_Operation(AsyncOperation<>::Create(m_Url)) {}
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
@@ -56,6 +59,10 @@ public:
     // Runs on the main thread, inside HttpClient::Pump, when the request ends; at once if it already has.
     void OnCompleted(Callback callback);
 
+    // The request as an engine operation: routines await it (`co_await request;`), its progress is the
+    // fraction received, it fails with Error(). Releasing it aborts the request.
+    const AsyncOperation<>& Operation() const { return m_Operation; }
+
     // Ends the request as failed ("aborted") at the next pump, where the completion callbacks still run.
     void Abort() { m_AbortRequested = true; }
     bool AbortRequested() const { return m_AbortRequested; }
@@ -65,6 +72,10 @@ private:
 
     void Finish(HttpStatus status, std::string error);
     void RunCallbacks();
+    // Ends without callbacks: the client is going away.
+    void Cancel();
+    void SetProgressTotal(std::int64_t total);
+    void SetProgressBytes(std::int64_t bytes);
 
     Kind m_Kind;
     std::string m_Url;
@@ -79,6 +90,12 @@ private:
     std::int64_t m_ResumedFrom = 0;
     bool m_AbortRequested = false;
     std::vector<Callback> m_Callbacks;
+    AsyncOperation<> m_Operation;
 };
+
+// `co_await request;` inside a routine resumes once the request has ended.
+inline OperationAwaiter operator co_await(const std::shared_ptr<HttpRequest>& request) {
+    return OperationAwaiter{request->Operation()};
+}
 
 }  // namespace platform
