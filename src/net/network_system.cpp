@@ -1,0 +1,425 @@
+#include "net/network_system.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+#include "net/blowfish_filter.h"
+#include "net/message_reader.h"
+#include "net/net_message_type.h"
+#include "net/standin/event_dispatcher.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/http/http_client.h"
+#include "platform/net/resolver.h"
+#include "platform/settings/settings.h"
+#include "shell/logger.h"
+
+namespace {
+
+constexpr const char* kConnectEvent = "NETWORK_CONNECT_EVENT";
+constexpr const char* kSocketErrorEvent = "NETWORK_SOCKET_ERROR";
+constexpr int kSocketBufferBytes = 16384;
+
+// An IPv4 dotted quad anywhere in the text (not anchored).
+const std::regex& IpPattern() {
+    static const std::regex pattern(
+        R"(((?:(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d)))\.){3}(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d)))))");
+    return pattern;
+}
+
+bool IsBlank(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// Script callbacks must not unwind through the frame reader or the dispatcher.
+template <class F>
+void Guarded(const char* what, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        platform::Log::Exception(std::string("NetworkSystem::") + what + ": " + e.what(), "");
+    }
+}
+
+void RaiseSocketError(const std::string& error) {
+    EventDispatcher::instance().Broadcast(kSocketErrorEvent, {error});
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& hex) {
+    std::vector<std::uint8_t> out(hex.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    return out;
+}
+
+// The listener methods, resolved by name when the service registers.
+const bool kMethodsDefined = [] {
+    EventDispatcher::DefineMethod<NetworkSystem>(
+        "OnConnectEvent", [](NetworkSystem& s, const EventArgs& args) {
+            s.OnConnectEvent(std::any_cast<std::shared_ptr<ConnectParam>>(args.at(0)));
+        });
+    EventDispatcher::DefineMethod<NetworkSystem>(
+        "OnSocketErrorEvent", [](NetworkSystem& s, const EventArgs& args) {
+            s.OnSocketErrorEvent(std::any_cast<std::string>(args.at(0)));
+        });
+    return true;
+}();
+
+}  // namespace
+
+NetworkSettings NetworkSettings::FromSettings(const platform::Settings& settings) {
+    NetworkSettings out;
+    if (auto hex = settings.FindString(
+            kBlowfishKey, platform::Form::HexBytes(Blowfish::MIN_KEY_SIZE, Blowfish::MAX_KEY_SIZE)))
+        out.blowfishKey = FromHex(*hex);
+    const std::int64_t max = settings.GetInt(kMaxFrameBytes, MessageReader::DEFAULT_MAX_FRAME_SIZE);
+    if (max < 1 || max > 0xFFFFFFFFll)
+        throw platform::SettingsError(std::string("'") + kMaxFrameBytes +
+                                      "': expected 1 to 4294967295 bytes, got " + std::to_string(max));
+    out.maxFrameBytes = static_cast<std::uint32_t>(max);
+    return out;
+}
+
+NetworkSystem* NetworkSystem::_msInstance = nullptr;
+
+NetworkSystem* NetworkSystem::instance() {
+    if (_msInstance != nullptr) return _msInstance;
+    if (auto* found = platform::Object::FindObjectOfType<NetworkSystem>()) {
+        _msInstance = found;
+        return found;
+    }
+    if (platform::SceneObject* boot = platform::SceneObject::Find("__Boot__")) {
+        boot->AddComponent<NetworkSystem>();
+    } else {
+        platform::SceneObject* own = platform::SceneObject::CreateObject("NetworkSystem");
+        own->AddComponent<NetworkSystem>();
+        platform::Object::DontDestroyOnLoad(own);
+    }
+    Logger::Info("Singleton NetworkSystem Create.");
+    return _msInstance;
+}
+
+bool NetworkSystem::HasInstance() {
+    return _msInstance != nullptr;
+}
+
+NetworkSystem::NetworkSystem() {
+    (void)kMethodsDefined;
+}
+
+NetworkSystem::~NetworkSystem() {
+    // Workers call back into this object: stop them before any member goes.
+    Close();
+    m_Sender.reset();
+    m_Receiver.reset();
+    m_Attempts.clear();
+    if (_msInstance == this) _msInstance = nullptr;
+}
+
+void NetworkSystem::Awake() {
+    if (_msInstance == nullptr) _msInstance = this;
+    try {
+        Configure(NetworkSettings::FromSettings(*platform::Settings::Current()));
+    } catch (const std::exception& e) {
+        platform::Log::Error(std::string("NetworkSystem: ") + e.what());
+    }
+}
+
+void NetworkSystem::OnDestroy() {
+    Close();
+    m_Sender.reset();
+    m_Receiver.reset();
+    m_Attempts.clear();  // joins the connect routines; Close has cancelled them
+    if (m_HttpPumpHook != 0) {
+        if (auto* world = platform::World::CurrentOrNull()) world->RemoveFrameHook(m_HttpPumpHook);
+        m_HttpPumpHook = 0;
+    }
+    m_OwnHttpClient.reset();
+    if (_msInstance == this) _msInstance = nullptr;
+}
+
+void NetworkSystem::Configure(const NetworkSettings& settings) {
+    m_Settings = settings;
+    if (settings.blowfishKey) {
+        m_Cipher.emplace(std::span<const std::uint8_t>(*settings.blowfishKey));
+        if (!m_Cipher->isGood()) m_Cipher.reset();
+    } else {
+        m_Cipher.reset();
+    }
+}
+
+std::shared_ptr<platform::TcpSocket> NetworkSystem::socket() const {
+    std::lock_guard lock(m_SocketMutex);
+    return m_Socket;
+}
+
+std::shared_ptr<platform::TcpSocket> NetworkSystem::usableSocket() const {
+    std::lock_guard lock(m_SocketMutex);
+    if (!m_Socket || !m_Socket->Connected() || isConnecting()) return nullptr;
+    return m_Socket;
+}
+
+bool NetworkSystem::connected() const {
+    return usableSocket() != nullptr;
+}
+
+bool NetworkSystem::Connect(const std::string& url, int port, std::uint64_t acc, const std::string& user,
+                            BoolCallback connectHandle) {
+    if (connected()) {
+        Logger::Info("NetworkSystem::Connnect error: current has connected!");
+        return false;
+    }
+    if (isConnecting()) {
+        Logger::Info("NetworkSystem::Connnect error: current is connecting...");
+        return false;
+    }
+    if (IsBlank(url)) {
+        Logger::Info("NetworkSystem::Connect error: url is invalid!");
+        return false;
+    }
+    if (port < 1 || port > 65534) {
+        Logger::Info("NetworkSystem::Connect error: port is invalid!");
+        return false;
+    }
+    // Numeric addresses skip resolution; a name that does not resolve throws to the caller.
+    const std::string address =
+        std::regex_search(url, IpPattern()) ? url : platform::ResolveIPv4(url).front();
+
+    std::shared_ptr<platform::TcpSocket> sock;
+    try {
+        sock = platform::TcpSocket::Create();
+        sock->SetReceiveBufferSize(kSocketBufferBytes);
+        sock->SetSendBufferSize(kSocketBufferBytes);
+        sock->SetNoDelay(true);
+    } catch (const std::exception& e) {
+        platform::Log::Error(std::string("NetworkSystem::Connect error: ") + e.what());
+        return false;
+    }
+    {
+        std::lock_guard lock(m_SocketMutex);
+        if (m_Socket) m_Socket->Shutdown();  // a failed connection that nobody closed yet
+        m_Socket = sock;
+    }
+
+    auto& dispatcher = EventDispatcher::instance();
+    dispatcher.AddListener(kConnectEvent, this, "OnConnectEvent");
+    dispatcher.AddListener(kSocketErrorEvent, this, "OnSocketErrorEvent");
+
+    auto param = std::make_shared<ConnectParam>();
+    param->ip = address;
+    param->port = port;
+    param->account = acc;
+    param->user = user;
+    param->callback = std::move(connectHandle);
+    param->socket = sock;
+    param->url = url;
+    m_ConnectParam = param;
+    m_PendingAttempt = param;
+    m_IsConnecting.store(true, std::memory_order_release);
+    m_Attempts.push_back(param);
+
+    param->caller = std::thread([p = param.get(), shared = param] {
+        try {
+            p->socket->Connect(p->ip, static_cast<std::uint16_t>(p->port));
+        } catch (const std::exception& e) {
+            p->error = e.what();
+            if (p->error.empty()) p->error = "connect failed";
+        }
+        EventDispatcher::instance().Broadcast(kConnectEvent, {shared});
+        p->finished.store(true, std::memory_order_release);
+    });
+    return true;
+}
+
+bool NetworkSystem::NoParamConnect() {
+    if (!m_ConnectParam) {
+        Logger::Info("NetworkSystem::NoParamConnect error: no param...");
+        return false;
+    }
+    const auto last = m_ConnectParam;
+    return Connect(last->url, last->port, last->account, last->user, last->callback);
+}
+
+void NetworkSystem::Close() {
+    EventDispatcher::instance().RemoveListener(this);
+    std::shared_ptr<platform::TcpSocket> sock;
+    {
+        std::lock_guard lock(m_SocketMutex);
+        sock = std::move(m_Socket);
+    }
+    if (sock) {
+        Logger::Info("NetworkSystem::Close m_Socket");
+        sock->Shutdown();
+    }
+    // A connect attempt still running ends here; its late outcome is ignored.
+    m_PendingAttempt.reset();
+    m_IsConnecting.store(false, std::memory_order_release);
+}
+
+void NetworkSystem::OnConnectEvent(std::shared_ptr<ConnectParam> param) {
+    if (!param || param != m_PendingAttempt) {
+        Logger::Info("OnConnectEvent ignored: the attempt was closed");
+        return;
+    }
+    m_PendingAttempt.reset();
+    m_IsConnecting.store(false, std::memory_order_release);
+    if (param->error.empty()) {
+        if (m_Cipher) {
+            auto filter = std::make_unique<BlowfishFilter>(*m_Cipher);
+            filter->setProtocolErrorHandler([this](const std::string& e) { onProtocolError(e); });
+            m_Filter = std::move(filter);
+        } else {
+            m_Filter.reset();
+        }
+        auto reader = std::make_unique<MessageReader>(
+            [this](std::uint16_t mid, MemoryStream& body) { Recv(mid, body); }, m_Settings.maxFrameBytes,
+            [this](const std::string& e) { onProtocolError(e); });
+        m_Receiver = std::make_unique<PacketReceiver>(
+            std::move(reader), [this] { return m_Filter.get(); }, &RaiseSocketError);
+        m_Receiver->startRecv(param->socket);
+        SendStart(param->account, param->user);
+    } else {
+        Logger::Info("OnConnectEvent err = " + param->error);
+        if (param->callback) Guarded("connect callback", [&] { param->callback(false); });
+        Close();
+    }
+}
+
+void NetworkSystem::onProtocolError(const std::string& error) {
+    // The stream cannot be resynchronised: end the connection and report it like any socket failure.
+    if (auto sock = socket()) sock->Shutdown();
+    RaiseSocketError(error);
+}
+
+void NetworkSystem::OnSocketErrorEvent(const std::string& error) {
+    const auto failed = socket();
+    if (isConnecting() || (failed && failed->Connected())) {
+        // Raised by a connection that has since been closed and replaced.
+        Logger::Info("OnSocketErrorEvent ignored, the connection it came from is closed: " + error);
+        return;
+    }
+    // Frames that arrived before the failure still reach the scripts first.
+    if (failed && m_Receiver) m_Receiver->process();
+    if (socket() != failed) return;  // the scripts moved on while handling them
+    m_IsConnecting.store(false, std::memory_order_release);
+    Logger::Info("OnSocketErrorEvent err = " + error);
+    if (onNetworkErrorHandle) Guarded("onNetworkErrorHandle", [&] { onNetworkErrorHandle(); });
+    Close();
+}
+
+bool NetworkSystem::queueFrame(MemoryStream& stream) {
+    if (!m_Sender) {
+        m_Sender = std::make_unique<PacketSender>([this] { return usableSocket(); }, &RaiseSocketError);
+    }
+    return m_Filter ? m_Filter->send(*m_Sender, stream) : m_Sender->send(stream);
+}
+
+bool NetworkSystem::Send(std::uint16_t mid, const void* data, std::uint32_t len) {
+    if (!connected()) {
+        Logger::Info("NetworkSystem::Send error: current is not connect!");
+        return false;
+    }
+    if (len > MAX_SEND_BODY || (len > 0 && data == nullptr)) {
+        Logger::Error("NetworkSystem::Send error: a body of " + std::to_string(len) +
+                      " bytes cannot be sent (at most " + std::to_string(MAX_SEND_BODY) + ")!");
+        return false;
+    }
+    auto stream = MemoryStream::createObject();
+    stream->writeUint16(mid);
+    stream->writeUint16(static_cast<std::uint16_t>(len));
+    stream->append(static_cast<const std::uint8_t*>(data), 0, len);
+    return queueFrame(*stream);
+}
+
+bool NetworkSystem::SendStart(std::uint64_t account, const std::string& user) {
+    if (!connected()) {
+        Logger::Info("NetworkSystem::SendStart error: current is not connect!");
+        return false;
+    }
+    // The name travels as ASCII, one byte per character.
+    const auto nameBytes = static_cast<std::uint32_t>(std::count_if(
+        user.begin(), user.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const std::uint32_t body = 8 + nameBytes + 1;
+    if (body > MAX_SEND_BODY) {
+        Logger::Error("NetworkSystem::SendStart error: the user name is too long!");
+        return false;
+    }
+    auto stream = MemoryStream::createObject();
+    stream->writeUint16(ToMessageId(NET_MESSAGE_TYPE::MSG_CONNECT_REQ));
+    stream->writeUint16(static_cast<std::uint16_t>(body));
+    stream->writeUint64(account);
+    stream->writeString(user);
+    return queueFrame(*stream);
+}
+
+void NetworkSystem::Recv(std::uint16_t mid, MemoryStream& data) {
+    if (!socket()) return;  // closed while this chunk was being parsed
+    switch (static_cast<NET_MESSAGE_TYPE>(mid)) {
+        case NET_MESSAGE_TYPE::MSG_CONNECT_RSP:
+            if (m_ConnectParam && m_ConnectParam->callback) {
+                const auto callback = m_ConnectParam->callback;
+                Guarded("connect callback", [&] { callback(true); });
+            }
+            break;
+        case NET_MESSAGE_TYPE::MSG_REMOTE_S2C:
+            if (m_RemoteDataHandler) Guarded("remote data", [&] { m_RemoteDataHandler(data); });
+            break;
+        default:
+            break;
+    }
+}
+
+void NetworkSystem::reapAttempts() {
+    std::erase_if(m_Attempts, [](const std::shared_ptr<ConnectParam>& p) {
+        if (!p->finished.load(std::memory_order_acquire)) return false;
+        if (p->caller.joinable()) p->caller.join();
+        return true;
+    });
+}
+
+void NetworkSystem::Update() {
+    // Stand-in: the shell's dispatcher delivers its queue in its own update; until it lands, this service
+    // pumps the stand-in it uses.
+    EventDispatcher::instance().Update();
+    // Also after the peer closed: frames that arrived before the end of the stream are delivered.
+    if (m_Receiver && socket()) m_Receiver->process();
+    reapAttempts();
+}
+
+platform::HttpClient& NetworkSystem::httpClient() {
+    if (m_HttpClient) return *m_HttpClient;
+    if (!m_OwnHttpClient) {
+        m_OwnHttpClient = std::make_unique<platform::HttpClient>();
+        m_HttpPumpHook = platform::World::Current().AddFrameHook(
+            platform::FramePhase::Pumps, [client = m_OwnHttpClient.get()] { client->Pump(); });
+    }
+    return *m_OwnHttpClient;
+}
+
+void NetworkSystem::HttpGetRequest(const std::string& url, StringStringCallback handle) {
+    auto request = httpClient().Get(url);
+    request->OnCompleted([handle = std::move(handle)](platform::HttpRequest& r) {
+        if (!r.Succeeded()) {
+            Logger::Info("HttpGetRequest return error = " + r.Error());
+            if (handle) Guarded("HttpGetRequest handle", [&] { handle(r.Error(), ""); });
+        } else if (handle) {
+            Guarded("HttpGetRequest handle", [&] { handle("ok", std::string(r.Text())); });
+        }
+    });
+}
+
+void NetworkSystem::HttpPostRequest(const std::string& url, const std::string& data,
+                                    StringStringCallback handle) {
+    platform::HttpRequestOptions options;
+    options.headers.push_back({"Content-Type", "application/json"});
+    auto request = httpClient().Post(url, data, std::move(options));
+    request->OnCompleted([handle = std::move(handle)](platform::HttpRequest& r) {
+        if (!r.Succeeded()) {
+            Logger::Info("HttpPostRespond error = " + r.Error());
+            if (handle) Guarded("HttpPostRequest handle", [&] { handle(r.Error(), ""); });
+        } else if (handle) {
+            Guarded("HttpPostRequest handle", [&] { handle("ok", std::string(r.Text())); });
+        }
+    });
+}
