@@ -131,11 +131,6 @@ void NetworkSystem::OnDestroy() {
     m_Sender.reset();
     m_Receiver.reset();
     m_Attempts.clear();  // joins the connect routines; Close has cancelled them
-    if (m_HttpPumpHook != 0) {
-        if (auto* world = platform::World::CurrentOrNull()) world->RemoveFrameHook(m_HttpPumpHook);
-        m_HttpPumpHook = 0;
-    }
-    m_OwnHttpClient.reset();
     if (_msInstance == this) _msInstance = nullptr;
 }
 
@@ -388,38 +383,33 @@ void NetworkSystem::Update() {
 }
 
 platform::HttpClient& NetworkSystem::httpClient() {
-    if (m_HttpClient) return *m_HttpClient;
-    if (!m_OwnHttpClient) {
-        m_OwnHttpClient = std::make_unique<platform::HttpClient>();
-        m_HttpPumpHook = platform::World::Current().AddFrameHook(
-            platform::FramePhase::Pumps, [client = m_OwnHttpClient.get()] { client->Pump(); });
-    }
-    return *m_OwnHttpClient;
+    return m_HttpClient ? *m_HttpClient : platform::HttpClient::Shared();
 }
 
+namespace {
+
+// One request as a routine of the service: destroying the service ends it, and the handle is not called.
+platform::Routine HttpRoutine(std::shared_ptr<platform::HttpRequest> request, const char* errorLine,
+                              NetworkSystem::StringStringCallback handle) {
+    co_await request;
+    if (!request->Succeeded()) {
+        Logger::Info(std::string(errorLine) + request->Error());
+        if (handle) Guarded("HTTP handle", [&] { handle(request->Error(), ""); });
+    } else if (handle) {
+        Guarded("HTTP handle", [&] { handle("ok", std::string(request->Text())); });
+    }
+}
+
+}  // namespace
+
 void NetworkSystem::HttpGetRequest(const std::string& url, StringStringCallback handle) {
-    auto request = httpClient().Get(url);
-    request->OnCompleted([handle = std::move(handle)](platform::HttpRequest& r) {
-        if (!r.Succeeded()) {
-            Logger::Info("HttpGetRequest return error = " + r.Error());
-            if (handle) Guarded("HttpGetRequest handle", [&] { handle(r.Error(), ""); });
-        } else if (handle) {
-            Guarded("HttpGetRequest handle", [&] { handle("ok", std::string(r.Text())); });
-        }
-    });
+    StartRoutine(HttpRoutine(httpClient().Get(url), "HttpGetRequest return error = ", std::move(handle)));
 }
 
 void NetworkSystem::HttpPostRequest(const std::string& url, const std::string& data,
                                     StringStringCallback handle) {
     platform::HttpRequestOptions options;
     options.headers.push_back({"Content-Type", "application/json"});
-    auto request = httpClient().Post(url, data, std::move(options));
-    request->OnCompleted([handle = std::move(handle)](platform::HttpRequest& r) {
-        if (!r.Succeeded()) {
-            Logger::Info("HttpPostRespond error = " + r.Error());
-            if (handle) Guarded("HttpPostRequest handle", [&] { handle(r.Error(), ""); });
-        } else if (handle) {
-            Guarded("HttpPostRequest handle", [&] { handle("ok", std::string(r.Text())); });
-        }
-    });
+    StartRoutine(HttpRoutine(httpClient().Post(url, data, std::move(options)),
+                             "HttpPostRespond error = ", std::move(handle)));
 }

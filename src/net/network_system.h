@@ -98,8 +98,7 @@ public:
     // Settings for the connections started from now on.
     void Configure(const NetworkSettings& settings);
     void SetRemoteDataHandler(RemoteDataHandler handler) { m_RemoteDataHandler = std::move(handler); }
-    // The HTTP facility to use (borrowed; it must outlive the service). Without one the service makes its
-    // own and pumps it each frame.
+    // The HTTP facility to use (borrowed; it must outlive the service); the shared client by default.
     void SetHttpClient(platform::HttpClient* client) { m_HttpClient = client; }
 
 protected:
@@ -131,8 +130,6 @@ private:
     std::optional<Blowfish> m_Cipher;
     RemoteDataHandler m_RemoteDataHandler;
     platform::HttpClient* m_HttpClient = nullptr;
-    std::unique_ptr<platform::HttpClient> m_OwnHttpClient;
-    platform::World::HookId m_HttpPumpHook = 0;
 
     static NetworkSystem* _msInstance;
 };
