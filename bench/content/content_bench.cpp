@@ -1,0 +1,66 @@
+// Loading a catalog of 50,000 locations (parse, validate, build the key index) against parsing the same JSON
+// alone. Goal: at most twice the baseline.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/content/content_catalog.h"
+#include "platform/content/resource_locator.h"
+
+namespace {
+
+const std::string& CatalogText() {
+    static const std::string text = [] {
+        platform::ContentCatalog cat;
+        cat.version = "1.2.37";
+        constexpr int kBundles = 200;
+        for (int b = 0; b < kBundles; ++b) {
+            std::string name = "group" + std::to_string(b) + "_0123456789abcdef.bundle";
+            cat.bundles.push_back({name, 1000000u + b, std::string(64, 'a' + b % 6), "bundles/" + name});
+        }
+        for (int i = 0; i < 50000; ++i) {
+            const auto& bundle = cat.bundles[i % kBundles].name;
+            std::string path = "ui/panel" + std::to_string(i / 100) + "/item" + std::to_string(i) + ".png";
+            std::vector<std::string> labels;
+            if (i % 10 == 0) labels.push_back("icons");
+            cat.locations.push_back({"Assets/Contents/" + path,
+                                     i % 2 ? platform::ResourceType::Sprite : platform::ResourceType::Texture,
+                                     bundle,
+                                     path,
+                                     labels,
+                                     {}});
+        }
+        return cat.ToJson();
+    }();
+    return text;
+}
+
+void BM_CatalogLoad(benchmark::State& state) {
+    const std::string& text = CatalogText();
+    platform::Placeholders placeholders;
+    for (auto _ : state) {
+        std::string error;
+        auto catalog = platform::ContentCatalog::Parse(text, &error);
+        if (!catalog) state.SkipWithError(error.c_str());
+        auto locator = platform::ResourceLocator::Create(std::move(*catalog), "bench",
+                                                         "https://cdn/catalog_1.2.37.json", placeholders);
+        benchmark::DoNotOptimize(locator);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["locations"] = 50000;
+}
+
+void BM_CatalogLoad_Baseline(benchmark::State& state) {
+    const std::string& text = CatalogText();
+    for (auto _ : state) {
+        auto json = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_CatalogLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogLoad_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
