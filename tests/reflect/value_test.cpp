@@ -3,6 +3,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/reflect/convert.h"
+#include "platform/reflect/delegate.h"
 #include "platform/reflect/value.h"
 
 using namespace platform;
@@ -47,4 +48,18 @@ TEST(Value, ConversionsRoundTrip) {
     std::function<int(int)> twice = [](int x) { return x * 2; };
     Value f = ToValue(twice);
     EXPECT_EQ(FromValue<std::function<int(int)>>(f)(21), 42);
+}
+
+TEST(Value, DelegateResults) {
+    int calls = 0;
+    Callable nothing = Callable::FromFunction([&](std::span<const Value>) {
+        ++calls;
+        return Value();
+    });
+    EXPECT_FALSE(Delegate<bool()>(nothing)()) << "a function returning nothing reads as false";
+    Callable text = Callable::FromFunction([](std::span<const Value>) { return Value("x"); });
+    Delegate<bool()> wrong(text);
+    EXPECT_THROW(wrong(), ReflectError) << "a wrong result type is an error";
+    EXPECT_EQ(Delegate<int(int)>()(5), 0) << "an empty delegate is not called";
+    EXPECT_EQ(calls, 1);
 }

@@ -23,7 +23,8 @@ public:
     using DelegateBase::DelegateBase;
     Delegate() = default;
 
-    // Does nothing (and returns R{}) when the callable is empty or its environment has closed.
+    // Does nothing (and returns R{}) when the callable is empty or its environment has closed. Errors raised
+    // by the function propagate to the caller.
     R operator()(A... args) const {
         if (!callable.IsValid()) {
             if constexpr (std::is_void_v<R>)
@@ -33,7 +34,12 @@ public:
         }
         const std::array<Value, sizeof...(A) + 1> values{ToValue(args)..., Value()};
         Value result = callable.get()->Invoke(std::span<const Value>(values.data(), sizeof...(A)));
-        if constexpr (!std::is_void_v<R>) return FromValue<R>(result);
+        if constexpr (!std::is_void_v<R>) {
+            // A script function that returns nothing gives the default (false, 0, empty).
+            if constexpr (std::is_default_constructible_v<R>)
+                if (result.IsNil()) return R{};
+            return FromValue<R>(result);
+        }
     }
 
     static const TypeRef* ResultType() { return TypeOf<R>(); }
