@@ -12,6 +12,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/http/http_client.h"
 #include "platform/net/resolver.h"
+#include "platform/reflect/type_builder.h"
 #include "platform/settings/settings.h"
 #include "shell/logger.h"
 
@@ -412,4 +413,36 @@ void NetworkSystem::HttpPostRequest(const std::string& url, const std::string& d
     options.headers.push_back({"Content-Type", "application/json"});
     StartRoutine(HttpRoutine(httpClient().Post(url, data, std::move(options)),
                              "HttpPostRespond error = ", std::move(handle)));
+}
+
+GS_REGISTRATION {
+    using namespace platform;
+    RegisterEnum<NET_MESSAGE_TYPE>("NET_MESSAGE_TYPE", {{"MSG_CONNECT_STOP", 100},
+                                                        {"MSG_CONNECT_REQ", 101},
+                                                        {"MSG_CONNECT_RSP", 102},
+                                                        {"MSG_REMOTE_C2S", 103},
+                                                        {"MSG_REMOTE_S2C", 104}});
+    Register<NetworkSystem>("NetworkSystem")
+        .Base<Behaviour>()
+        .Doc("The connection to the game server, and two simple HTTP requests.")
+        .StaticProperty("instance", &NetworkSystem::instance)
+        .Field("onNetworkErrorHandle", &NetworkSystem::onNetworkErrorHandle)
+        .Field("onNetworkChangeHandle", &NetworkSystem::onNetworkChangeHandle)
+        .Property("connected", &NetworkSystem::connected)
+        .Property("isConnecting", &NetworkSystem::isConnecting)
+        .Property("filter", [](const NetworkSystem& n) { return n.filter() != nullptr; })
+        .Doc("Whether frames travel in the Blowfish envelope.")
+        .Method("NoParamConnect", &NetworkSystem::NoParamConnect)
+        .Method("Connect", &NetworkSystem::Connect, {"url", "port", "acc", "user", "connectHandle"})
+        .Method("Close", &NetworkSystem::Close)
+        .Method("Send",
+                [](NetworkSystem& n, int mid, const std::string& data) {
+                    return n.Send(static_cast<std::uint16_t>(mid), data.data(),
+                                  static_cast<std::uint32_t>(data.size()));
+                },
+                {"mid", "data"})
+        .Doc("Sends one frame whose body is the bytes of data.")
+        .Method("SendStart", &NetworkSystem::SendStart, {"account", "user"})
+        .Method("HttpGetRequest", &NetworkSystem::HttpGetRequest, {"url", "handle"})
+        .Method("HttpPostRequest", &NetworkSystem::HttpPostRequest, {"url", "data", "handle"});
 }

@@ -13,6 +13,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/net/tcp_listener.h"
+#include "platform/reflect/type_registry.h"
 #include "xluaplus/codec.h"
 
 namespace {
@@ -375,6 +376,20 @@ TEST_F(NetworkSystemTest, FrameLimitIsASetting) {
     EXPECT_TRUE(log.Has(platform::LogType::Warning, "MessageReader::process: frame 104 announces"));
     EXPECT_TRUE(log.Has(platform::LogType::Log, "OnSocketErrorEvent err = err_networkframetoolarge"));
     EXPECT_FALSE(net->connected());
+}
+
+TEST_F(NetworkSystemTest, ScriptFacingMembersAreRegistered) {
+    const auto& registry = platform::TypeRegistry::Instance();
+    const platform::TypeInfo* type = registry.Find("NetworkSystem");
+    ASSERT_NE(type, nullptr);
+    for (const char* m :
+         {"NoParamConnect", "Connect", "Close", "Send", "SendStart", "HttpGetRequest", "HttpPostRequest"})
+        EXPECT_FALSE(type->FindMethods(m).empty()) << m;
+    for (const char* p :
+         {"connected", "isConnecting", "filter", "onNetworkErrorHandle", "onNetworkChangeHandle"})
+        EXPECT_NE(type->FindProperty(p), nullptr) << p;
+    EXPECT_NE(registry.FindEnum("NET_MESSAGE_TYPE"), nullptr);
+    EXPECT_EQ(NetworkSystem::instance(), net);
 }
 
 }  // namespace
