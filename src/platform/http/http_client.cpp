@@ -1,6 +1,7 @@
 #include "platform/http/http_client.h"
 
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +30,19 @@ using Clock = std::chrono::steady_clock;
 
 // Large reads keep a download from being paced by the frame rate (one pump drains a full buffer).
 constexpr long kDownloadBufferSize = 512 * 1024;
+// Received in one round, this much means the sockets fill faster than one read per frame empties them.
+constexpr std::size_t kStreamingBytes = 1024 * 1024;
+// A download is read once per frame, so its socket must hold a frame's worth of data; the kernel's own
+// sizing assumes a reader that is always waiting and stays far smaller.
+constexpr int kDownloadSocketBuffer = 4 * 1024 * 1024;
+
+int SetDownloadSocketOptions(void*, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        const int size = kDownloadSocketBuffer;
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    return CURL_SOCKOPT_OK;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
@@ -99,6 +113,7 @@ std::string FormatSeconds(std::chrono::milliseconds ms) {
 }  // namespace
 
 struct HttpClient::Transfer {
+    HttpClient* client = nullptr;
     std::shared_ptr<HttpRequest> request;
     HttpSettings settings;
     HttpHeaders headers;
@@ -251,6 +266,7 @@ std::shared_ptr<HttpRequest> HttpClient::Enqueue(std::unique_ptr<Transfer> trans
         if (World* world = World::CurrentOrNull()) AttachTo(*world);
     }
     transfer->settings = m_Settings;
+    transfer->client = this;
     transfer->isFileUrl = StartsWithNoCase(transfer->request->Url(), "file:");
     auto request = transfer->request;
     request->m_Operation.OnRelease([weak = std::weak_ptr<HttpRequest>(request)] {
@@ -339,6 +355,7 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
     }
     if (t.IsDownload()) {
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &SetDownloadSocketOptions);
         const auto& path = request.FilePath();
         if (allowResume && t.resume) {
             const std::int64_t size = DownloadFile::ExistingSize(path);
@@ -364,6 +381,7 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
         return;
     }
     m_Active.emplace(easy, std::move(transfer));
+    m_Unsent = true;
 }
 
 std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -434,6 +452,7 @@ std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, 
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     t.lastActivity = Clock::now();
+    t.client->m_Received += length;
     HttpRequest& request = *t.request;
     if (request.m_AbortRequested) return 0;
     if (!t.IsDownload()) {
@@ -591,12 +610,7 @@ void HttpClient::Pump() {
         }
     }
 
-    int running = 0;
-    curl_multi_perform(m_Multi.get(), &running);
-    int pending = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_Multi.get(), &pending)) {
-        if (message->msg == CURLMSG_DONE) Complete(message->easy_handle, message->data.result);
-    }
+    Perform();
 
     // After the transfers had their chance to read, so a late pump is not mistaken for a stall.
     const auto now = Clock::now();
@@ -612,11 +626,51 @@ void HttpClient::Pump() {
         Fail(std::move(transfer), "timed out: nothing received for " + FormatSeconds(stall));
     }
 
-    LaunchQueued();
+    // Downloads that took a freed slot go out in this frame rather than the next: with one pump per frame,
+    // a frame lost per request would bound a set of small bundles more than the bandwidth does.
+    // A pump that found a lot of data waiting (a link faster than a frame's read drains) goes on reading,
+    // waiting for the sockets in between, until its budget is spent; on slower links it returns at once.
+    const bool streaming = m_Received >= kStreamingBytes;
+    const auto budgetEnd = Clock::now() + m_Settings.pumpBudget;
+    for (int round = 0; round < 256; ++round) {
+        const auto now = Clock::now();
+        const bool more = streaming && !m_Active.empty() && now < budgetEnd;
+        if (!m_Unsent && !more) break;
+        if (!m_Unsent) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(budgetEnd - now).count();
+            curl_multi_poll(m_Multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(1, left)), nullptr);
+        }
+        LaunchQueued();
+        Perform();
+    }
 
     auto finished = std::move(m_Finished);
     m_Finished.clear();
     for (auto& request : finished) request->RunCallbacks();
+
+    // The same for requests the callbacks made; their completions are read at the next pump.
+    LaunchQueued();
+    if (m_Unsent) {
+        int running = 0;
+        m_Unsent = false;
+        curl_multi_perform(m_Multi.get(), &running);
+    }
+}
+
+void HttpClient::Perform() {
+    m_Unsent = false;
+    m_Received = 0;
+    int running = 0;
+    curl_multi_perform(m_Multi.get(), &running);
+    int pending = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_Multi.get(), &pending)) {
+        if (message->msg == CURLMSG_DONE) Complete(message->easy_handle, message->data.result);
+    }
+    // A slot freed above lets a queued download start.
+    if (!m_Queue.empty() &&
+        m_ActiveDownloads < static_cast<std::size_t>(std::max(1, m_Settings.maxConcurrentDownloads))) {
+        m_Unsent = true;
+    }
 }
 
 void HttpClient::Wait(std::chrono::milliseconds timeout) {

@@ -75,6 +75,8 @@ private:
     std::shared_ptr<HttpRequest> Enqueue(std::unique_ptr<Transfer> transfer);
     void Launch(std::unique_ptr<Transfer> transfer, bool allowResume);
     void LaunchQueued();
+    // One non-blocking round of every transfer, then the completions it produced.
+    void Perform();
     void Complete(CURL* easy, CURLcode result);
     void Fail(std::unique_ptr<Transfer> transfer, std::string error);
     void Succeed(std::unique_ptr<Transfer> transfer);
@@ -95,6 +97,10 @@ private:
     std::size_t m_ActiveDownloads = 0;
     std::weak_ptr<WorldLink> m_Link;
     bool m_AutoAttach = false;
+    // Transfers added (or slots freed) since the last round, which another round would start.
+    bool m_Unsent = false;
+    // Body bytes the last round received.
+    std::size_t m_Received = 0;
 };
 
 }  // namespace platform

@@ -34,6 +34,9 @@ struct HttpSettings {
     std::chrono::milliseconds stallTimeout{30000};
     // Downloads running at once; further ones wait in a queue. Text and byte requests are not capped.
     int maxConcurrentDownloads = 4;
+    // While data keeps arriving faster than one read per frame drains it, a pump goes on reading for up to
+    // this long. On a network slower than that a pump reads once and returns.
+    std::chrono::microseconds pumpBudget{2000};
     // Extra CA bundle (PEM file) trusted for TLS; empty means the system store only.
     std::string caFile;
     std::string userAgent = "gameshell";
