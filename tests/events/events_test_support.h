@@ -1,0 +1,104 @@
+#pragma once
+// A listener class registered in the type registry, a trace of what it received, and a capture of the
+// engine log.
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "events/event_dispatcher.h"
+#include "events/event_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/reflect/type_builder.h"
+
+namespace eventstest {
+
+inline std::vector<std::string>& Trace() {
+    static std::vector<std::string> trace;
+    return trace;
+}
+
+class Listener : public platform::Behaviour {
+public:
+    std::string label = "?";
+
+    void OnText(const std::string& text) { Trace().push_back(label + ":" + text); }
+    void OnPair(int number, const std::string& text) {
+        Trace().push_back(label + ":" + std::to_string(number) + text);
+    }
+    void Fail(const std::string& text) {
+        Trace().push_back(label + ":fail " + text);
+        throw std::runtime_error("listener broke");
+    }
+    // Raises "inner" with the same text through the queued broadcast.
+    void Raise(const std::string& text) {
+        Trace().push_back(label + ":raise " + text);
+        EventDispatcher::instance()->Broadcast("inner", {platform::Value(text)});
+    }
+    // Inside an immediate broadcast: registers itself for "late" and broadcasts it at once (the lock is
+    // re-entrant).
+    void Reenter(const std::string& text) {
+        Trace().push_back(label + ":reenter " + text);
+        EventDispatcher::instance()->AddListener("late", this, "OnText");
+        EventDispatcher::instance()->BroadcastFast("late", {platform::Value(text + "+")});
+    }
+};
+
+inline void RegisterListener() {
+    static const bool once = [] {
+        platform::Register<Listener>("EventsTestListener")
+            .Base<platform::Behaviour>()
+            .Method("OnText", &Listener::OnText)
+            .Method("OnPair", &Listener::OnPair)
+            .Method("Fail", &Listener::Fail)
+            .Method("Raise", &Listener::Raise)
+            .Method("Reenter", &Listener::Reenter);
+        return true;
+    }();
+    (void)once;
+}
+
+struct LogLine {
+    platform::LogType type;
+    std::string message;
+};
+
+// Collects engine log lines (any thread) while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        m_Id = platform::Log::AddHook(
+            [this](std::string_view message, std::string_view, platform::LogType type) {
+                std::lock_guard lock(m_Mutex);
+                m_Lines.push_back({type, std::string(message)});
+            });
+    }
+    ~LogCapture() { platform::Log::RemoveHook(m_Id); }
+    std::vector<LogLine> Lines() const {
+        std::lock_guard lock(m_Mutex);
+        return m_Lines;
+    }
+    std::vector<std::string> Of(platform::LogType type) const {
+        std::vector<std::string> out;
+        for (const auto& l : Lines())
+            if (l.type == type) out.push_back(l.message);
+        return out;
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<LogLine> m_Lines;
+    std::uint64_t m_Id = 0;
+};
+
+inline Listener* MakeListener(const std::string& label) {
+    auto* o = platform::SceneObject::CreateObject(label);
+    auto* l = o->AddComponent<Listener>();
+    l->label = label;
+    return l;
+}
+
+}  // namespace eventstest
