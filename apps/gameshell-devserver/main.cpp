@@ -1,5 +1,6 @@
 // gameshell-devserver: the servers a development client talks to, on this machine.
 //   --http ADDR --cdn-root DIR   content CDN (byte ranges, ETags, fault injection; see cdn_server.h)
+//   --tcp ADDR                   game server (see net/devserver/tcp_command_line.h for its options)
 // Each server prints its bound address on stdout as "<kind>: HOST:PORT" once it listens, so callers can
 // ask for port 0; requests are logged on stderr. SIGINT or SIGTERM stops everything cleanly.
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -14,6 +16,7 @@
 
 #include "gameshell-devserver/cdn_server.h"
 #include "gameshell-devserver/listen_address.h"
+#include "net/devserver/tcp_command_line.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Development servers for the game client: the content CDN and the game server."};
@@ -28,14 +31,15 @@ int main(int argc, char** argv) {
                    "cut_after, stall_after, stall_ms, wrong_bytes, ignore_range, no_etag. Also settable at "
                    "run time with POST /__faults");
     app.add_flag("--quiet", quiet, "do not log requests");
-    // The game server (--tcp ADDR) registers its options here and starts below, beside the CDN.
+    devserver::TcpCommandLine tcp;
+    devserver::AddTcpOptions(app, tcp);
     CLI11_PARSE(app, argc, argv);
 
-    if (httpAddress.empty()) {
-        std::cerr << "nothing to serve: give --http ADDR --cdn-root DIR\n";
+    if (httpAddress.empty() && tcp.address.empty()) {
+        std::cerr << "nothing to serve: give --http ADDR --cdn-root DIR and/or --tcp ADDR\n";
         return 2;
     }
-    if (cdnRoot.empty()) {
+    if (!httpAddress.empty() && cdnRoot.empty()) {
         std::cerr << "--http needs --cdn-root DIR\n";
         return 2;
     }
@@ -50,31 +54,37 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     auto logMutex = std::make_shared<std::mutex>();
+    const auto logger = [logMutex, quiet](const char* kind) -> std::function<void(const std::string&)> {
+        if (quiet) return {};
+        return [logMutex, kind](const std::string& line) {
+            std::lock_guard lock(*logMutex);
+            std::fprintf(stderr, "%s %s\n", kind, line.c_str());
+        };
+    };
     std::unique_ptr<devserver::CdnServer> cdn;
+    std::unique_ptr<devserver::TcpGameServer> game;
     try {
-        devserver::CdnServerOptions options;
-        options.root = cdnRoot;
-        for (const auto& spec : faultSpecs) options.faults.push_back(devserver::ParseFaultSpec(spec));
-        if (!quiet) {
-            options.log = [logMutex](const std::string& line) {
-                std::lock_guard lock(*logMutex);
-                std::fprintf(stderr, "http %s\n", line.c_str());
-            };
+        if (!httpAddress.empty()) {
+            devserver::CdnServerOptions options;
+            options.root = cdnRoot;
+            for (const auto& spec : faultSpecs) options.faults.push_back(devserver::ParseFaultSpec(spec));
+            options.log = logger("http");
+            const auto address = devserver::ParseListenAddress(httpAddress);
+            cdn = std::make_unique<devserver::CdnServer>(std::move(options));
+            cdn->Start(address.host, address.port);
         }
-        const auto address = devserver::ParseListenAddress(httpAddress);
-        cdn = std::make_unique<devserver::CdnServer>(std::move(options));
-        cdn->Start(address.host, address.port);
+        game = devserver::StartTcpServer(tcp, logger("tcp"));
     } catch (const std::exception& e) {
         std::cerr << "gameshell-devserver: " << e.what() << "\n";
         return 1;
     }
-    std::printf("http: %s\n", cdn->Address().c_str());
-
-    // The game server starts here when --tcp is given and prints "tcp: HOST:PORT" the same way.
-
+    if (cdn) std::printf("http: %s\n", cdn->Address().c_str());
+    if (game) std::printf("tcp: %s\n", game->Address().c_str());
     std::fflush(stdout);
+
     int signalNumber = 0;
     sigwait(&stopSignals, &signalNumber);
-    cdn->Stop();
+    if (game) game->Stop();
+    if (cdn) cdn->Stop();
     return 0;
 }

@@ -1,8 +1,10 @@
 // The gameshell-devserver program: prints its bound address, serves with the faults from its command line,
 // stops cleanly on SIGTERM and refuses bad arguments.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +102,28 @@ TEST_F(DevserverCliTest, PrintsItsAddressServesAndStopsOnSigterm) {
     EXPECT_NE(logText.find("GET /version_1.2.txt 200"), std::string::npos) << logText;
 }
 
+TEST_F(DevserverCliTest, RunsTheGameServerBesideTheCdn) {
+    Process server =
+        Spawn({"--http", "127.0.0.1:0", "--cdn-root", (m_Dir / "cdn").string(), "--tcp", "127.0.0.1:0"},
+              m_Dir / "log.txt");
+    ASSERT_GT(server.pid, 0);
+    std::smatch match;
+    const std::string http = ReadLine(server.out);
+    EXPECT_TRUE(std::regex_match(http, std::regex(R"(http: 127\.0\.0\.1:\d+)"))) << http;
+    const std::string tcp = ReadLine(server.out);
+    ASSERT_TRUE(std::regex_match(tcp, match, std::regex(R"(tcp: 127\.0\.0\.1:(\d+))"))) << tcp;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(std::stoi(match[1])));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    ::kill(server.pid, SIGTERM);
+    EXPECT_EQ(WaitExit(server.pid), 0);
+    ::close(server.out);
+}
+
 TEST_F(DevserverCliTest, RefusesBadArguments) {
     struct Case {
         const char* name;
@@ -112,6 +136,7 @@ TEST_F(DevserverCliTest, RefusesBadArguments) {
         {"missing CDN root", {"--http", "127.0.0.1:0", "--cdn-root", root + "/none"}},
         {"bad address", {"--http", "127.0.0.1", "--cdn-root", root}},
         {"bad fault", {"--http", "127.0.0.1:0", "--cdn-root", root, "--fault", "/a:explode"}},
+        {"bad game server address", {"--tcp", "127.0.0.1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
