@@ -54,14 +54,14 @@ TEST(Event, AThrowingListenerDoesNotStopTheOthers) {
     EXPECT_EQ(after, 1);
 }
 
-TEST(Event, ACopyStartsWithoutListeners) {
+TEST(Event, CopiesShareTheListenerList) {
     Event<> e;
-    e.AddListener([] {});
-    Event<> copy(e);
-    EXPECT_EQ(copy.GetListenerCount(), 0);
-    copy.AddListener([] {});
-    e = copy;
-    EXPECT_EQ(e.GetListenerCount(), 1) << "assignment keeps the target's own listeners";
+    int calls = 0;
+    Event<> handle = e;  // what a script holds after reading button.onClick
+    handle.AddListener([&] { ++calls; });
+    e.Invoke();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(handle.SameAs(e));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/ui/button.h"
+#include "platform/reflect/type_builder.h"
 
 namespace platform {
 
@@ -11,6 +12,15 @@ bool Button::Click() {
     if (!CanBeUsed()) return false;
     m_OnClick.Invoke();
     return true;
+}
+
+GS_REGISTRATION {
+    Register<Button>("Button")
+        .Base<Selectable>()
+        .Doc("A push button: click listeners run when the user clicks it.")
+        .Property("onClick", Overload<Button::ButtonClickedEvent&()>(&Button::onClick))
+        .Method("Click", &Button::Click)
+        .Doc("What a user click does: runs the listeners while the button can be used.");
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/core/component_factory.h"
 #include "platform/core/transform.h"
+#include "platform/reflect/type_builder.h"
 
 namespace platform {
 
@@ -49,6 +50,29 @@ Canvas* Canvas::rootCanvas() {
         up = above->transform().parent();
     }
     return root;
+}
+
+GS_REGISTRATION {
+    RegisterEnum<RenderMode>("RenderMode",
+                             {{"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2}});
+    Register<Canvas>("Canvas")
+        .Base<Behaviour>()
+        .Doc("Root of a UI tree: how it is drawn and in which order against other canvases.")
+        .Property("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode)
+        .Serialized()
+        .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
+        .Serialized()
+        .Property("overrideSorting", &Canvas::overrideSorting, &Canvas::SetOverrideSorting)
+        .Serialized()
+        .Property("planeDistance", &Canvas::planeDistance, &Canvas::SetPlaneDistance)
+        .Serialized()
+        .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::SetScaleFactor)
+        .Serialized()
+        .Property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit,
+                  &Canvas::SetReferencePixelsPerUnit)
+        .Serialized()
+        .Property("isRootCanvas", &Canvas::isRootCanvas)
+        .Property("rootCanvas", &Canvas::rootCanvas);
 }
 
 }  // namespace platform

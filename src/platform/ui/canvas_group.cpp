@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/transform.h"
+#include "platform/reflect/type_builder.h"
 
 namespace platform {
 namespace {
@@ -61,6 +62,20 @@ bool CanvasGroup::GroupBlocksRaycasts(const Transform& at) {
         return result;
     });
     return result;
+}
+
+GS_REGISTRATION {
+    Register<CanvasGroup>("CanvasGroup")
+        .Base<Behaviour>()
+        .Doc("Alpha, interactability and raycast blocking for a whole UI subtree.")
+        .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
+        .Serialized()
+        .Property("interactable", &CanvasGroup::interactable, &CanvasGroup::SetInteractable)
+        .Serialized()
+        .Property("blocksRaycasts", &CanvasGroup::blocksRaycasts, &CanvasGroup::SetBlocksRaycasts)
+        .Serialized()
+        .Property("ignoreParentGroups", &CanvasGroup::ignoreParentGroups, &CanvasGroup::SetIgnoreParentGroups)
+        .Serialized();
 }
 
 }  // namespace platform

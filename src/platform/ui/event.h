@@ -1,6 +1,8 @@
 #pragma once
 // A listener list in the style of UI events: add, remove, remove all, invoke.
 //
+// An Event is a handle: copies share one listener list (so a script holding `button.onClick` adds to the
+// button's own list). Components do not copy their events when they are copied; a copy starts empty.
 // Invoke runs the listeners registered when it began, in the order added; listeners added or removed by a
 // listener take effect from the next Invoke. A listener that throws is logged and the others still run.
 #include <cstdint>
@@ -21,34 +23,32 @@ public:
     using Listener = std::function<void(Args...)>;
     using ListenerId = std::uint64_t;
 
-    Event() = default;
-    // Listeners belong to one event; a copied component starts with none (like runtime listeners).
-    Event(const Event&) {}
-    Event& operator=(const Event&) { return *this; }
+    Event() : m_State(std::make_shared<State>()) {}
 
     // The id removes this listener again; an empty function is not added (returns 0).
-    ListenerId AddListener(Listener listener) {
+    ListenerId AddListener(Listener listener) const {
         if (!listener) return 0;
-        const ListenerId id = ++m_NextId;
-        m_Listeners.push_back(std::make_shared<Entry>(Entry{id, std::move(listener)}));
+        const ListenerId id = ++m_State->nextId;
+        m_State->listeners.push_back(std::make_shared<Entry>(Entry{id, std::move(listener)}));
         return id;
     }
-    bool RemoveListener(ListenerId id) {
-        for (auto it = m_Listeners.begin(); it != m_Listeners.end(); ++it) {
+    bool RemoveListener(ListenerId id) const {
+        auto& list = m_State->listeners;
+        for (auto it = list.begin(); it != list.end(); ++it) {
             if ((*it)->id == id) {
-                m_Listeners.erase(it);
+                list.erase(it);
                 return true;
             }
         }
         return false;
     }
-    void RemoveAllListeners() { m_Listeners.clear(); }
-    int GetListenerCount() const { return static_cast<int>(m_Listeners.size()); }
+    void RemoveAllListeners() const { m_State->listeners.clear(); }
+    int GetListenerCount() const { return static_cast<int>(m_State->listeners.size()); }
 
     void Invoke(Args... args) const {
-        if (m_Listeners.empty()) return;
+        if (m_State->listeners.empty()) return;
         // Shared entries keep each function alive while it runs, even if it removes itself.
-        const auto snapshot = m_Listeners;
+        const auto snapshot = m_State->listeners;
         for (const auto& entry : snapshot) {
             try {
                 entry->fn(args...);
@@ -60,13 +60,18 @@ public:
         }
     }
 
+    bool SameAs(const Event& other) const { return m_State == other.m_State; }
+
 private:
     struct Entry {
         ListenerId id;
         Listener fn;
     };
-    std::vector<std::shared_ptr<Entry>> m_Listeners;
-    ListenerId m_NextId = 0;
+    struct State {
+        std::vector<std::shared_ptr<Entry>> listeners;
+        ListenerId nextId = 0;
+    };
+    std::shared_ptr<State> m_State;
 };
 
 }  // namespace platform

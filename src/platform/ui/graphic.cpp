@@ -1,6 +1,7 @@
 #include "platform/ui/graphic.h"
 
 #include "platform/core/rect_transform.h"
+#include "platform/reflect/type_builder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 
@@ -27,6 +28,19 @@ float Graphic::EffectiveAlpha() const {
 
 bool Graphic::IsRaycastable() const {
     return isActiveAndEnabled() && m_RaycastTarget && CanvasGroup::GroupBlocksRaycasts(transform());
+}
+
+GS_REGISTRATION {
+    Register<Graphic>("Graphic")
+        .Base<Behaviour>()
+        .NoFactory()
+        .Doc("Base of drawn UI elements: colour and whether pointer rays stop at it.")
+        .Property("color", &Graphic::color, &Graphic::SetColor)
+        .Serialized()
+        .Property("raycastTarget", &Graphic::raycastTarget, &Graphic::SetRaycastTarget)
+        .Serialized()
+        .Property("rectTransform", &Graphic::rectTransform)
+        .Property("canvas", &Graphic::canvas);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/rect_transform.h"
+#include "platform/reflect/type_builder.h"
 #include "platform/ui/canvas.h"
 
 namespace platform {
@@ -44,6 +45,37 @@ void Image::SetNativeSize() {
     const float ppu = pixelsPerUnit() / m_PixelsPerUnitMultiplier;
     rt->SetAnchorMax(rt->anchorMin());
     rt->SetSizeDelta({s->rect().width / ppu, s->rect().height / ppu});
+}
+
+GS_REGISTRATION {
+    Register<Image>("Image")
+        .Base<Graphic>()
+        .Doc("A sprite drawn in the element's rectangle, tinted by the colour.")
+        .Enum<Image::Type>("Type", {{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}})
+        .Enum<Image::FillMethod>(
+            "FillMethod",
+            {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4}})
+        .Property("sprite", &Image::sprite, &Image::SetSprite)
+        .Serialized()
+        .Property("type", &Image::type, &Image::SetType)
+        .Serialized()
+        .Property("fillMethod", &Image::fillMethod, &Image::SetFillMethod)
+        .Serialized()
+        .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
+        .Serialized()
+        .Property("fillClockwise", &Image::fillClockwise, &Image::SetFillClockwise)
+        .Serialized()
+        .Property("fillOrigin", &Image::fillOrigin, &Image::SetFillOrigin)
+        .Serialized()
+        .Property("preserveAspect", &Image::preserveAspect, &Image::SetPreserveAspect)
+        .Serialized()
+        .Property("useSpriteMesh", &Image::useSpriteMesh, &Image::SetUseSpriteMesh)
+        .Serialized()
+        .Property("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier,
+                  &Image::SetPixelsPerUnitMultiplier)
+        .Serialized()
+        .Property("pixelsPerUnit", &Image::pixelsPerUnit)
+        .Method("SetNativeSize", &Image::SetNativeSize);
 }
 
 }  // namespace platform

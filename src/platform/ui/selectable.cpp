@@ -1,5 +1,6 @@
 #include "platform/ui/selectable.h"
 
+#include "platform/reflect/type_builder.h"
 #include "platform/ui/canvas_group.h"
 
 namespace platform {
@@ -13,6 +14,18 @@ Selectable& Selectable::operator=(const Selectable& o) {
 
 bool Selectable::IsInteractable() const {
     return m_Interactable && CanvasGroup::GroupInteractable(transform());
+}
+
+GS_REGISTRATION {
+    Register<Selectable>("Selectable")
+        .Base<Behaviour>()
+        .NoFactory()
+        .Doc("Base of controls the user acts on.")
+        .Property("interactable", &Selectable::interactable, &Selectable::SetInteractable)
+        .Serialized()
+        .Property("targetGraphic", &Selectable::targetGraphic, &Selectable::SetTargetGraphic)
+        .Serialized()
+        .Method("IsInteractable", &Selectable::IsInteractable);
 }
 
 }  // namespace platform

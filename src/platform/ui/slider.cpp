@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/math/mathf.h"
+#include "platform/reflect/type_builder.h"
 #include "platform/ui/image.h"
 
 namespace platform {
@@ -104,6 +105,32 @@ void Slider::UpdateVisuals() {
         handle->SetAnchorMin(anchorMin);
         handle->SetAnchorMax(anchorMax);
     }
+}
+
+GS_REGISTRATION {
+    Register<Slider>("Slider")
+        .Base<Selectable>()
+        .Doc("A value between a minimum and a maximum, shown by a fill and a handle.")
+        .Enum<Slider::Direction>(
+            "Direction", {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}})
+        // Range first, so a scene file's value is clamped against the authored range.
+        .Property("minValue", &Slider::minValue, &Slider::SetMinValue)
+        .Serialized()
+        .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue)
+        .Serialized()
+        .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
+        .Serialized()
+        .Property("value", &Slider::value, &Slider::SetValue)
+        .Serialized()
+        .Property("direction", &Slider::direction, &Slider::SetDirection)
+        .Serialized()
+        .Property("fillRect", &Slider::fillRect, &Slider::SetFillRect)
+        .Serialized()
+        .Property("handleRect", &Slider::handleRect, &Slider::SetHandleRect)
+        .Serialized()
+        .Property("normalizedValue", &Slider::normalizedValue, &Slider::SetNormalizedValue)
+        .Property("onValueChanged", Overload<Slider::SliderEvent&()>(&Slider::onValueChanged))
+        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify, {"value"});
 }
 
 }  // namespace platform

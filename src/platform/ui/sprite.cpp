@@ -1,6 +1,7 @@
 #include "platform/ui/sprite.h"
 
 #include <algorithm>
+#include "platform/reflect/type_builder.h"
 
 namespace platform {
 
@@ -17,6 +18,17 @@ std::unique_ptr<Sprite> Sprite::Create(const std::string& name, const Rect& rect
 
 Vector2 Sprite::size() const {
     return {m_Rect.width / m_PixelsPerUnit, m_Rect.height / m_PixelsPerUnit};
+}
+
+GS_REGISTRATION {
+    Register<Sprite>("Sprite")
+        .Base<Object>()
+        .Doc("A rectangle of a texture with a pivot (pixels) and a pixel density.")
+        .Property("rect", &Sprite::rect)
+        .Property("pivot", &Sprite::pivot)
+        .Property("pixelsPerUnit", &Sprite::pixelsPerUnit)
+        .Property("border", &Sprite::border)
+        .Property("size", &Sprite::size);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/ui/toggle.h"
 
 #include <algorithm>
+#include "platform/reflect/type_builder.h"
 
 namespace platform {
 
@@ -104,6 +105,31 @@ void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool sendCallback) {
         else
             other->SetIsOnWithoutNotify(false);
     }
+}
+
+GS_REGISTRATION {
+    Register<Toggle>("Toggle")
+        .Base<Selectable>()
+        .Doc("An on/off switch.")
+        .Property("isOn", &Toggle::isOn, &Toggle::SetIsOn)
+        .Serialized()
+        .Property("group", &Toggle::group, &Toggle::SetGroup)
+        .Serialized()
+        .Property("onValueChanged", Overload<Toggle::ToggleEvent&()>(&Toggle::onValueChanged))
+        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify, {"value"})
+        .Method("Click", &Toggle::Click)
+        .Doc("What a user click does: flips isOn while the toggle can be used.");
+    Register<ToggleGroup>("ToggleGroup")
+        .Base<Behaviour>()
+        .Doc("At most one of its toggles is on.")
+        .Property("allowSwitchOff", &ToggleGroup::allowSwitchOff, &ToggleGroup::SetAllowSwitchOff)
+        .Serialized()
+        .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
+        .Method("ActiveToggles", &ToggleGroup::ActiveToggles)
+        .Method("SetAllTogglesOff", &ToggleGroup::SetAllTogglesOff, Params{{"sendCallback", true}})
+        .Method("NotifyToggleOn", &ToggleGroup::NotifyToggleOn, {"toggle", {"sendCallback", true}})
+        .Method("RegisterToggle", &ToggleGroup::RegisterToggle, {"toggle"})
+        .Method("UnregisterToggle", &ToggleGroup::UnregisterToggle, {"toggle"});
 }
 
 }  // namespace platform

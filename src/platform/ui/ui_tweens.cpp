@@ -3,6 +3,7 @@
 #include "platform/math/mathf.h"
 
 #include "platform/core/ref.h"
+#include "platform/reflect/type_builder.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
@@ -53,6 +54,32 @@ Tween UITweens::DOValue(Slider& target, float endValue, float duration, bool sna
     return PropertyTween(
         manager, target, endValue, duration, [](Slider& s) { return s.value(); },
         [snapping](Slider& s, float v) { s.SetValue(snapping ? Mathf::Round(v) : v); });
+}
+
+GS_REGISTRATION {
+    Register<UITweens>("UITweens")
+        .Static()
+        .Doc("Tweens of UI widgets; each targets its widget and reads its start value when it starts.")
+        .StaticMethod(
+            "DOFade",
+            [](CanvasGroup& g, float to, float duration) { return UITweens::DOFade(g, to, duration); },
+            {"target", "endValue", "duration"})
+        .StaticMethod("DOFade",
+                      [](Graphic& g, float to, float duration) { return UITweens::DOFade(g, to, duration); },
+                      {"target", "endValue", "duration"})
+        .StaticMethod(
+            "DOColor",
+            [](Graphic& g, const Color& to, float duration) { return UITweens::DOColor(g, to, duration); },
+            {"target", "endValue", "duration"})
+        .StaticMethod(
+            "DOFillAmount",
+            [](Image& i, float to, float duration) { return UITweens::DOFillAmount(i, to, duration); },
+            {"target", "endValue", "duration"})
+        .StaticMethod("DOValue",
+                      [](Slider& s, float to, float duration, bool snapping) {
+                          return UITweens::DOValue(s, to, duration, snapping);
+                      },
+                      {"target", "endValue", "duration", {"snapping", false}});
 }
 
 }  // namespace platform
