@@ -3,11 +3,22 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "net/blowfish.h"
+#include "net/devserver/tcp_game_server.h"
 #include "net/message_reader.h"
+#include "net/net_message_type.h"
+#include "net/network_system.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/net/tcp_listener.h"
+#include "xluaplus/codec.h"
 
 namespace {
 
@@ -107,12 +118,94 @@ void BM_Blowfish_Baseline(benchmark::State& state) {
     EVP_CIPHER_free(cipher);
 }
 
+using Clock = std::chrono::steady_clock;
+
+void ReportLatencies(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["p50_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    state.SetItemsProcessed(static_cast<std::int64_t>(micros.size()));
+}
+
+// Client <-> development game server through the whole stack: ping in a 103 frame, the send ring and its
+// thread, the server, the receive thread and ring, the frame reader in the world's frame, pong to the
+// handler.
+void BM_RoundTrip(benchmark::State& state) {
+    platform::Log::SetConsoleLevel(5);
+    devserver::TcpGameServer server(devserver::TcpServerOptions{});
+    server.Start("127.0.0.1", 0);
+    platform::World world;
+    world.SetClock(platform::ClockMode::Virtual);
+    NetworkSystem* net = platform::SceneObject::CreateObject("__Boot__")->AddComponent<NetworkSystem>();
+    int pongs = 0;
+    net->SetRemoteDataHandler([&](MemoryStream&) { ++pongs; });
+    bool accepted = false;
+    net->Connect("127.0.0.1", server.Port(), 1, "bench", [&](bool ok) { accepted = ok; });
+    world.RunUntil([&] { return accepted && pongs > 0; }, 5000000);  // the welcome
+    if (!accepted) {
+        state.SkipWithError("no connection to the development server");
+        return;
+    }
+    const std::string ping = xluaplus::Encode(xluaplus::Value(xluaplus::Value::Map{
+        {std::string("cmd"), xluaplus::Value("ping")}, {std::string("seq"), xluaplus::Value(1)}}));
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const int before = pongs;
+        const auto start = Clock::now();
+        net->Send(ToMessageId(NET_MESSAGE_TYPE::MSG_REMOTE_C2S), ping.data(),
+                  static_cast<std::uint32_t>(ping.size()));
+        while (pongs == before) world.Step();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    ReportLatencies(state, micros);
+    net->Close();
+    server.Stop();
+}
+
+// The same bytes bounced over a bare loopback socket pair by an echo thread.
+void BM_RoundTrip_Baseline(benchmark::State& state) {
+    platform::TcpListener listener("127.0.0.1", 0);
+    auto client = platform::TcpSocket::Create();
+    std::shared_ptr<platform::TcpSocket> peer;
+    std::thread accept([&] { peer = listener.Accept(); });
+    client->Connect("127.0.0.1", listener.Port());
+    accept.join();
+    client->SetNoDelay(true);
+    peer->SetNoDelay(true);
+    std::thread echo([&] {
+        std::uint8_t buf[256];
+        for (;;) {
+            const auto r = peer->Receive(buf, sizeof buf);
+            if (r.bytes <= 0 || !peer->Send(buf, static_cast<std::size_t>(r.bytes)).Ok()) return;
+        }
+    });
+    std::vector<std::uint8_t> frame(4 + 16, 0x42), back(frame.size());
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        client->Send(frame.data(), frame.size());
+        std::size_t got = 0;
+        while (got < back.size()) {
+            const auto r = client->Receive(back.data() + got, back.size() - got);
+            if (r.bytes <= 0) break;
+            got += static_cast<std::size_t>(r.bytes);
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    ReportLatencies(state, micros);
+    client->Shutdown();
+    echo.join();
+}
+
 BENCHMARK(BM_MessageReader);
 BENCHMARK(BM_MessageReader_Baseline);
 BENCHMARK(BM_MessageReader16);
 BENCHMARK(BM_MessageReader16_Baseline);
 BENCHMARK(BM_Blowfish);
 BENCHMARK(BM_Blowfish_Baseline);
+BENCHMARK(BM_RoundTrip)->UseRealTime();
+BENCHMARK(BM_RoundTrip_Baseline)->UseRealTime();
 
 }  // namespace
 
