@@ -15,6 +15,11 @@
 // Non-const reference parameters are in/out: they may be given, and their final values are returned after
 // the result. References to engine objects (const Transform&) are taken as objects and must not be nil.
 //
+// Operators are static methods named after the Lua metamethods ("__add", "__sub", "__mul", "__div",
+// "__unm", "__eq", "__lt", "__le"), overloaded by operand types; "__tostring" is an instance method.
+// Lookups cache what they find, so registration must be over before the first lookup (it is, when it
+// happens in GS_REGISTRATION blocks while libraries load).
+//
 // Concrete component types are entered into the ComponentFactory by name (creation with `new T`, copy
 // assignment for Instantiate followed by remapping registered object references into the copy) when the
 // builder goes out of scope, unless NoFactory() was called.
