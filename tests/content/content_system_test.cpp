@@ -12,12 +12,12 @@
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
-#include "platform/content/sprite.h"
 #include "platform/content/sprite_atlas.h"
 #include "platform/content/text_asset.h"
 #include "platform/content/texture_2d.h"
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
+#include "platform/ui/sprite.h"
 
 using namespace platform;
 using content_test::MakeZip;
@@ -387,9 +387,12 @@ TEST_F(ContentSystemTest, LoadsAssetsAndCleansTheCache) {
     auto sprite = cs->LoadAssetAsync<Sprite>("icons/a.png");
     ASSERT_TRUE(Await(*cs, sprite));
     ASSERT_EQ(sprite.Status(), AsyncOperationStatus::Succeeded) << sprite.error();
-    ASSERT_NE(sprite.Result()->texture(), nullptr);
     EXPECT_EQ(sprite.Result()->rect().width, 2.0f);
-    EXPECT_EQ(sprite.Result()->texture()->GetPixel32(1, 0), Color32(0, 255, 0, 255));
+    EXPECT_EQ(sprite.Result()->name(), "a");
+    auto texture = cs->LoadAssetAsync<Texture2D>("icons/a.png");
+    ASSERT_TRUE(Await(*cs, texture));
+    ASSERT_EQ(texture.Status(), AsyncOperationStatus::Succeeded) << texture.error();
+    EXPECT_EQ(texture.Result()->GetPixel32(1, 0), Color32(0, 255, 0, 255));
 
     auto atlas = cs->LoadAssetAsync<SpriteAtlas>("ui/atlas");
     ASSERT_TRUE(Await(*cs, atlas));

@@ -1,5 +1,7 @@
 #include "platform/content/audio_clip.h"
 
+#include "platform/reflect/type_builder.h"
+
 #include <sndfile.h>
 
 #include <cstring>
@@ -85,6 +87,16 @@ std::unique_ptr<AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes
     }
     sf_close(file);
     return std::make_unique<AudioClip>(std::move(name), info.channels, info.samplerate, std::move(data));
+}
+
+GS_REGISTRATION {
+    Register<AudioClip>("AudioClip")
+        .Base<Object>()
+        .Doc("Decoded sound: length in seconds, sample frames, channels and frequency.")
+        .Property("length", &AudioClip::length)
+        .Property("samples", &AudioClip::samples)
+        .Property("channels", &AudioClip::channels)
+        .Property("frequency", &AudioClip::frequency);
 }
 
 }  // namespace platform

@@ -146,6 +146,14 @@ void BundleDownloader::AbortAll() {
 }
 
 void BundleDownloader::Pump() {
+    // A request the client ended without its callbacks (the client went away) still ends its task.
+    for (auto& [key, weak] : m_Tasks) {
+        auto task = weak.lock();
+        if (task && !task->ended && task->request && task->request->IsDone()) {
+            auto request = task->request;
+            Finished(task, *request);
+        }
+    }
     while (m_Active < m_MaxConcurrent && !m_Queue.empty()) {
         auto task = std::move(m_Queue.front());
         m_Queue.pop_front();

@@ -5,12 +5,25 @@
 #include <charconv>
 #include <set>
 
+#include "platform/content/audio_clip.h"
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
 #include "platform/content/content_paths.h"
+#include "platform/content/material.h"
+#include "platform/content/skeleton_data_asset.h"
+#include "platform/content/sprite_atlas.h"
+#include "platform/content/text_asset.h"
+#include "platform/content/texture_2d.h"
+#include "platform/content/video_clip.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 #include "platform/http/http_client.h"
+#include "platform/reflect/type_ref.h"
+#include "platform/reflect/value.h"
+#include "platform/scene_io/scene_file.h"
+#include "platform/ui/sprite.h"
 
 namespace platform {
 
@@ -44,6 +57,21 @@ int CompareVersions(std::string_view a, std::string_view b) {
     return 0;
 }
 
+// The catalog type a scene file's field expects, when it is one of ours.
+std::optional<ResourceType> ResourceTypeOf(const TypeRef& expected) {
+    const std::type_index t = expected.cpp;
+    if (t == typeid(Sprite)) return ResourceType::Sprite;
+    if (t == typeid(Texture2D)) return ResourceType::Texture;
+    if (t == typeid(SpriteAtlas)) return ResourceType::SpriteAtlas;
+    if (t == typeid(Material)) return ResourceType::Material;
+    if (t == typeid(AudioClip)) return ResourceType::AudioClip;
+    if (t == typeid(VideoClip)) return ResourceType::VideoClip;
+    if (t == typeid(TextAsset)) return ResourceType::TextAsset;
+    if (t == typeid(SkeletonDataAsset)) return ResourceType::SkeletonData;
+    if (t == typeid(SceneObject)) return ResourceType::Template;
+    return std::nullopt;
+}
+
 std::string BundleKey(const ResourceLocation& b) {
     return b.PrimaryKey + "@" + b.Hash;
 }
@@ -72,6 +100,11 @@ ContentSystem* ContentSystem::Current() {
 }
 void ContentSystem::SetCurrent(ContentSystem* system) {
     g_Current = system;
+    SceneFile::SetAssetResolver([](const std::string& address, const TypeRef& expected) -> Value {
+        ContentSystem* cs = Current();
+        if (!cs) return Value();
+        return Value(cs->ResolveAssetNow(address, ResourceTypeOf(expected)));
+    });
 }
 
 std::string ContentSystem::TransformLocationId(const ResourceLocation& location) const {
@@ -544,6 +577,18 @@ AsyncOperation<std::shared_ptr<ContentBundle>> ContentSystem::OpenBundle(const L
                               finish(m_Cache.BundlePath(*bundle));
                           });
     return op;
+}
+
+void ContentSystem::AttachTo(World& world) {
+    Detach();
+    m_World = &world;
+    m_PumpHook = world.AddFrameHook(FramePhase::Pumps, [this] { Pump(); });
+}
+
+void ContentSystem::Detach() {
+    if (m_World && World::CurrentOrNull() == m_World) m_World->RemoveFrameHook(m_PumpHook);
+    m_World = nullptr;
+    m_PumpHook = 0;
 }
 
 void ContentSystem::Pump() {

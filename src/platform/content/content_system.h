@@ -30,6 +30,7 @@ namespace platform {
 
 class HttpClient;
 class ContentBundle;
+class World;
 class Object;
 class Scene;
 class SceneObject;
@@ -123,7 +124,8 @@ public:
     ContentSystem(const ContentSystem&) = delete;
     ContentSystem& operator=(const ContentSystem&) = delete;
 
-    // The instance the engine's users reach; set by whoever creates the system.
+    // The instance the engine's users reach: the first system made, or the one set here. Scene files
+    // resolve their asset references through it.
     static ContentSystem* Current();
     static void SetCurrent(ContentSystem* system);
 
@@ -227,9 +229,17 @@ public:
         return static_cast<T*>(LoadBuiltinAsset(name, ContentAssetType<T>::value));
     }
 
+    // Scene files are read through scene_io unless replaced here.
     void SetSceneFileReaders(TemplateFileReader templates, SceneFileReader scenes);
+    // Answers a scene file's reference to an asset by address, at once: the asset when its bundle is
+    // already here (open, cached or local), else a built-in resource of that name, else null. The asset
+    // stays held for as long as the system lives, as templates and scenes keep referring to it.
+    Object* ResolveAssetNow(const std::string& address, std::optional<ResourceType> type);
 
     void Pump();
+    // Pumps this system in the world's pumps phase every frame until Detach() or the end of the world.
+    void AttachTo(World& world);
+    void Detach();
     // Frees every asset and forgets every instance (for shutdown and tests).
     void UnloadAll();
 
@@ -303,6 +313,8 @@ private:
     std::map<std::string, bool, std::less<>> m_Verified;
     std::vector<std::function<void()>> m_Deferred;
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
+    World* m_World = nullptr;
+    std::uint64_t m_PumpHook = 0;
 };
 
 template <class T>

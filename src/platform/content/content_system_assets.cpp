@@ -9,7 +9,6 @@
 #include "platform/content/content_system.h"
 #include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"
-#include "platform/content/sprite.h"
 #include "platform/content/sprite_atlas.h"
 #include "platform/content/text_asset.h"
 #include "platform/content/texture_2d.h"
@@ -19,6 +18,8 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/http/http_client.h"
+#include "platform/scene_io/scene_file.h"
+#include "platform/ui/sprite.h"
 
 namespace platform {
 
@@ -56,12 +57,16 @@ ContentSystem::ContentSystem(HttpClient& http, ContentSystemOptions options)
       m_Cache(m_Options.persistentDataPath / "ContentCache"),
       m_Downloader(http, m_Cache) {
     m_Downloader.SetMaxConcurrent(m_Options.maxConcurrentDownloads);
+    m_TemplateReader = &SceneFile::ReadTemplate;
+    m_SceneReader = &SceneFile::ReadScene;
+    if (!Current()) SetCurrent(this);
     m_Placeholders.Set("AppDataPath", m_Options.appDataPath.string());
     m_Placeholders.Set("PersistentDataPath", m_Options.persistentDataPath.string());
 }
 
 ContentSystem::~ContentSystem() {
     *m_Alive = false;
+    Detach();
     UnloadAll();
     if (Current() == this) SetCurrent(nullptr);
 }
@@ -117,8 +122,9 @@ static bool BuildAsset(ResourceType type, const std::string& name, const Bytes& 
         case ResourceType::Sprite: {
             auto tex = Texture2D::Decode(bytes, name, error);
             if (!tex) return false;
+            // The sprite covers the whole picture; the texture stays with it.
             Rect rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()));
-            asset = std::make_unique<Sprite>(name, tex.get(), rect);
+            asset = Sprite::Create(name, rect);
             parts.push_back(std::move(tex));
             return true;
         }
@@ -519,6 +525,49 @@ Object* ContentSystem::LoadBuiltinAsset(std::string_view name, ResourceType type
     Object* obj = entry->object();
     m_BuiltinAssets[cacheKey] = std::move(entry);
     return obj;
+}
+
+Object* ContentSystem::ResolveAssetNow(const std::string& address, std::optional<ResourceType> type) {
+    auto found = Locate(address, type);
+    if (found.empty() && type == ResourceType::Texture) found = Locate(address, ResourceType::Sprite);
+    for (const auto& location : found) {
+        if (location->IsBundle() || location->Type == ResourceType::Scene) continue;
+        if (auto it = m_Assets.find(location.get()); it != m_Assets.end()) {
+            if (it->second->loading) continue;
+            ++it->second->holds;
+            return it->second->object();
+        }
+        // Only what is here already: a scene file is read inside one call, with no time to download.
+        std::shared_ptr<ContentBundle> bundle;
+        const ResourceLocation* b = location->Bundle();
+        if (!b) continue;
+        std::string key = b->PrimaryKey + "@" + b->Hash;
+        if (auto open = m_OpenBundles.find(key); open != m_OpenBundles.end()) bundle = open->second.lock();
+        if (!bundle) {
+            auto op = OpenBundle(location->Dependencies.front());
+            if (!op.isDone() || op.Status() != AsyncOperationStatus::Succeeded) continue;
+            bundle = op.Result();
+        }
+        auto entry = std::make_unique<LoadedAsset>();
+        entry->location = location;
+        entry->type = location->Type;
+        std::string error;
+        if (!MakeAsset(*location, *bundle, *entry, &error)) {
+            Log::Warning("content: " + error);
+            continue;
+        }
+        entry->bundles.push_back(bundle);
+        entry->loading = false;
+        entry->holds = 1;
+        Object* obj = entry->object();
+        m_AssetOwners[obj] = location.get();
+        m_Assets[location.get()] = std::move(entry);
+        return obj;
+    }
+    if (type) {
+        if (Object* builtin = LoadBuiltinAsset(address, *type)) return builtin;
+    }
+    return nullptr;
 }
 
 void ContentSystem::UnloadAll() {

@@ -1,5 +1,7 @@
 #include "platform/content/material.h"
 
+#include "platform/reflect/type_builder.h"
+
 #include <nlohmann/json.hpp>
 
 namespace platform {
@@ -72,6 +74,21 @@ std::string Material::GetTextureName(std::string_view name) const {
     if (it == m_Properties.end()) return {};
     if (auto s = std::get_if<std::string>(&it->second)) return *s;
     return {};
+}
+
+GS_REGISTRATION {
+    Register<Material>("Material")
+        .Base<Object>()
+        .Doc("A shader name and its properties.")
+        .Property("shaderName", &Material::shaderName)
+        .Method("HasProperty", [](const Material& m, const std::string& n) { return m.HasProperty(n); },
+                {"name"})
+        .Method("GetFloat", [](const Material& m, const std::string& n) { return m.GetFloat(n); }, {"name"})
+        .Method("GetVector", [](const Material& m, const std::string& n) { return m.GetVector(n); }, {"name"})
+        .Method("GetColor", [](const Material& m, const std::string& n) { return m.GetColor(n); }, {"name"})
+        .Method("SetFloat", &Material::SetFloat, {"name", "value"})
+        .Method("SetVector", &Material::SetVector, {"name", "value"})
+        .Method("SetColor", &Material::SetColor, {"name", "value"});
 }
 
 }  // namespace platform

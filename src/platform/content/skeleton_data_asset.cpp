@@ -1,5 +1,7 @@
 #include "platform/content/skeleton_data_asset.h"
 
+#include "platform/reflect/type_builder.h"
+
 #include <nlohmann/json.hpp>
 
 namespace platform {
@@ -60,6 +62,25 @@ const SkeletonDataAsset::Animation* SkeletonDataAsset::FindAnimation(std::string
     for (const auto& a : m_Animations)
         if (a.name == name) return &a;
     return nullptr;
+}
+
+GS_REGISTRATION {
+    Register<SkeletonDataAsset>("SkeletonDataAsset")
+        .Base<Object>()
+        .Doc("Skeletal-animation data: bones, slots, skins and animations by name.")
+        .Property("bones", &SkeletonDataAsset::bones)
+        .Property("slots", &SkeletonDataAsset::slots)
+        .Property("skins", &SkeletonDataAsset::skins)
+        .Method(
+            "HasAnimation",
+            [](const SkeletonDataAsset& s, const std::string& n) { return s.FindAnimation(n) != nullptr; },
+            {"name"})
+        .Method("GetAnimationDuration",
+                [](const SkeletonDataAsset& s, const std::string& n) {
+                    auto* a = s.FindAnimation(n);
+                    return a ? a->duration : 0.0f;
+                },
+                {"name"});
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/reflect/type_builder.h"
+
 namespace platform {
 
 namespace {
@@ -71,8 +73,8 @@ std::optional<SpriteAtlas::Sheet> SpriteAtlas::ParseSheet(std::string_view text,
 }
 
 Sprite* SpriteAtlas::Clone(const Entry& entry) {
-    m_Handed.push_back(std::make_unique<Sprite>(entry.name + std::string(kClone), m_Page.get(), entry.rect,
-                                                entry.pivot, m_PixelsPerUnit));
+    m_Handed.push_back(
+        Sprite::Create(entry.name + std::string(kClone), entry.rect, entry.pivot, m_PixelsPerUnit));
     return m_Handed.back().get();
 }
 
@@ -89,6 +91,17 @@ Sprite* SpriteAtlas::GetSprite(std::string_view name) {
     for (const auto& e : m_Entries)
         if (e.name == name) return Clone(e);
     return nullptr;
+}
+
+GS_REGISTRATION {
+    Register<SpriteAtlas>("SpriteAtlas")
+        .Base<Object>()
+        .Doc("Sprites packed on one page; hands out copies named \"<name>(Clone)\".")
+        .Property("spriteCount", &SpriteAtlas::spriteCount)
+        .Property("page", &SpriteAtlas::page)
+        .Method("GetSprites", &SpriteAtlas::GetSprites)
+        .Method("GetSprite", [](SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); },
+                {"name"});
 }
 
 }  // namespace platform

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/content/sprite.h"
 #include "platform/content/texture_2d.h"
 #include "platform/core/object.h"
+#include "platform/ui/sprite.h"
 
 namespace platform {
 

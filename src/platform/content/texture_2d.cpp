@@ -1,5 +1,7 @@
 #include "platform/content/texture_2d.h"
 
+#include "platform/reflect/type_builder.h"
+
 #include <stb_image.h>
 
 #include <climits>
@@ -57,6 +59,15 @@ void Texture2D::SetPixel32(int x, int y, Color32 c) {
     if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) return;
     std::uint8_t* p = &m_Pixels[(static_cast<std::size_t>(y) * m_Width + x) * 4];
     p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+}
+
+GS_REGISTRATION {
+    Register<Texture2D>("Texture2D")
+        .Base<Object>()
+        .Doc("A decoded picture, RGBA with rows from the bottom up.")
+        .Property("width", &Texture2D::width)
+        .Property("height", &Texture2D::height)
+        .Method("GetPixel", &Texture2D::GetPixel, {"x", "y"});
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/content/video_clip.h"
 
+#include "platform/reflect/type_builder.h"
+
 #include <nlohmann/json.hpp>
 
 namespace platform {
@@ -30,6 +32,18 @@ std::unique_ptr<VideoClip> VideoClip::Parse(std::string_view text, std::string n
     clip->m_Width = static_cast<int>(w);
     clip->m_Height = static_cast<int>(h);
     return clip;
+}
+
+GS_REGISTRATION {
+    Register<VideoClip>("VideoClip")
+        .Base<Object>()
+        .Doc("The description of a video: file, size, length and frame rate.")
+        .Property("originalPath", &VideoClip::originalPath)
+        .Property("width", &VideoClip::width)
+        .Property("height", &VideoClip::height)
+        .Property("length", &VideoClip::length)
+        .Property("frameRate", &VideoClip::frameRate)
+        .Property("frameCount", [](const VideoClip& v) { return static_cast<std::int64_t>(v.frameCount()); });
 }
 
 }  // namespace platform
