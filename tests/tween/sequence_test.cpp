@@ -200,5 +200,16 @@ TEST(Sequence, NestedSequenceTimesAndSequenceEase) {
     EXPECT_FLOAT_EQ(value, 4.0f);
 }
 
+TEST(Sequence, ChildHandlesOutliveTheirSequence) {
+    TweenManager m;
+    Tween child = m.Float(0.0f, 1.0f, 0.5f, [](float) {});
+    m.CreateSequence().Append(child);  // no handle kept: the scheduler owns the sequence
+    Frames(m, 4);                      // completes, is killed and released
+    EXPECT_FALSE(child.IsActive());
+    EXPECT_FALSE(child.IsPlaying());
+    EXPECT_TRUE(child.IsComplete());
+    child.Kill();
+}
+
 }  // namespace
 }  // namespace platform

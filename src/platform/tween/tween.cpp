@@ -270,6 +270,11 @@ void TweenerCore::Render(double /*from*/, double to, bool /*jump*/) {
     Apply(Easing::Evaluate(ease, static_cast<float>(fraction)), cycle);
 }
 
+SequenceCore::~SequenceCore() {
+    for (Item& item : items)
+        if (item.tween) item.tween->parent = nullptr;
+}
+
 void SequenceCore::Startup() {
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.start < b.start; });

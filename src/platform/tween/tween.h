@@ -140,6 +140,8 @@ public:
 class SequenceCore final : public TweenCore {
 public:
     using TweenCore::TweenCore;
+    // Children may outlive the sequence through handles; they must not point back at it then.
+    ~SequenceCore() override;
     struct Item {
         double start = 0.0;
         std::shared_ptr<TweenCore> tween;  // null for a callback
