@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -271,6 +272,54 @@ TEST_F(HttpClientTest, DownloadStartsOverWhenTheResumeIsRefused) {
         EXPECT_EQ(ReadFile(file), expected);
         EXPECT_EQ(BytesServed(path), static_cast<std::int64_t>(kBundleSize));
         EXPECT_EQ(last, static_cast<std::int64_t>(kBundleSize));
+    }
+}
+
+// A server that answers a resume with some other part, or with another version's part, gets asked again
+// for the whole file instead.
+TEST_F(HttpClientTest, AWrongPartialAnswerIsNeverStitched) {
+    struct Case {
+        const char* name;
+        std::int64_t answeredStart;
+        const char* answeredEtag;
+    };
+    const Case cases[] = {
+        {"other start offset", 0, "\"v1\""},
+        {"other version", 1000, "\"v2\""},
+    };
+    const std::string bytes = RandomBytes(5000, 30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Server server;
+        server.set_keep_alive_max_count(1);  // so stop() need not wait for an idle connection
+        int ranged = 0;
+        server.Get("/f", [&](const httplib::Request& req, httplib::Response& res) {
+            const_cast<httplib::Request&>(req).ranges.clear();
+            res.set_header("ETag", c.answeredEtag);
+            if (req.has_header("Range")) {
+                ++ranged;
+                res.status = 206;
+                res.set_header("Content-Range", "bytes " + std::to_string(c.answeredStart) + "-4999/5000");
+                res.set_content(bytes.substr(static_cast<std::size_t>(c.answeredStart)), "application/zip");
+            } else {
+                res.set_content(bytes, "application/zip");
+            }
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        std::thread thread([&] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(1ms);
+
+        const auto file = Out(std::string("stitch_") + std::to_string(c.answeredStart));
+        WriteFile(file, std::string(1000, 'x'));
+        WriteFile(std::filesystem::path(file.string() + ".etag"), "\"v1\"\n");
+        auto request = m_Client->Download("http://127.0.0.1:" + std::to_string(port) + "/f", file);
+        PumpUntilDone(*m_Client, request);
+        server.stop();
+        thread.join();
+        ASSERT_TRUE(request->Succeeded()) << request->Error();
+        EXPECT_EQ(ranged, 1);
+        EXPECT_FALSE(request->Resumed());
+        EXPECT_EQ(ReadFile(file), bytes);
     }
 }
 

@@ -134,6 +134,7 @@ struct HttpClient::Transfer {
     HttpHeaders responseHeaders;
     std::int64_t offset = 0;
     bool rangeSent = false;
+    std::string sentEtag;
     bool bodyStarted = false;
     bool discardBody = false;
     bool restartFresh = false;
@@ -303,6 +304,7 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
     t.responseHeaders.clear();
     t.offset = 0;
     t.rangeSent = false;
+    t.sentEtag.clear();
     t.bodyStarted = false;
     t.discardBody = false;
     t.restartFresh = false;
@@ -370,6 +372,7 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
                 t.headerList.Append("If-Range: " + etag);
                 t.offset = size;
                 t.rangeSent = true;
+                t.sentEtag = etag;
             }
         }
     }
@@ -424,7 +427,8 @@ bool HttpClient::BeginBody(Transfer& t) {
     curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (code == 206) {
         const auto range = ParseContentRange(t.HeaderValue("Content-Range"));
-        if (!t.rangeSent || !range || range->start != t.offset) {
+        const std::string etag = t.HeaderValue("ETag");
+        if (!t.rangeSent || !range || range->start != t.offset || (!etag.empty() && etag != t.sentEtag)) {
             // Not the continuation that was asked for: never stitch it onto the file.
             t.restartFresh = true;
             return false;
@@ -638,7 +642,8 @@ void HttpClient::Pump() {
         if (!m_Unsent && !more) break;
         if (!m_Unsent) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(budgetEnd - now).count();
-            curl_multi_poll(m_Multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(1, left)), nullptr);
+            curl_multi_poll(m_Multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(1, left)),
+                            nullptr);
         }
         LaunchQueued();
         Perform();
