@@ -15,6 +15,10 @@
 #include "platform/content/sprite_atlas.h"
 #include "platform/content/text_asset.h"
 #include "platform/content/texture_2d.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/ui/sprite.h"
@@ -94,6 +98,8 @@ protected:
     World world;
     HttpClient http;
 
+    void SetUp() override { world.SetClock(ClockMode::Virtual); }
+
     std::unique_ptr<ContentSystem> MakeSystem() {
         return std::make_unique<ContentSystem>(http, ContentSystemOptions{app, data, 4});
     }
@@ -102,6 +108,7 @@ protected:
     template <class Op>
     bool Await(ContentSystem& cs, const Op& op) {
         for (int i = 0; i < 2000 && !op.isDone(); ++i) {
+            world.Step();
             http.Pump();
             cs.Pump();
             if (!op.isDone()) http.Wait(std::chrono::milliseconds(5));
@@ -438,4 +445,45 @@ TEST_F(ContentSystemTest, BuiltinResources) {
     EXPECT_EQ(text, cs->LoadBuiltin<TextAsset>("assetbundlemap")) << "loaded once";
     EXPECT_EQ(cs->LoadBuiltin<TextAsset>("missing"), nullptr);
     EXPECT_FALSE(cs->LoadBuiltinText("../settings").has_value());
+}
+
+TEST_F(ContentSystemTest, InstantiatesTemplatesAndLoadsScenes) {
+    ContentCatalog cat;
+    cat.version = "1.0.0";
+    cat.bundles.push_back(AddBundle(
+        cdn.root(), "scenes.bundle",
+        {{"ui/Shop.prefab",
+          R"({"format":"gs-template","version":1,"root":{"name":"Shop","transform":{"localPosition":[1,2,3]}}})"},
+         {"Login.scene", R"({"format":"gs-scene","version":1,"objects":[{"name":"LoginRoot"}]})"}}));
+    cat.locations = {
+        Loc("Assets/Contents/ui/Shop.prefab", ResourceType::Template, "scenes.bundle", "ui/Shop.prefab"),
+        Loc("Login", ResourceType::Scene, "scenes.bundle", "Login.scene")};
+    WriteCatalog(cdn.root() / "catalog_1.0.0.json", cat);
+    auto cs = MakeSystem();
+    Await(*cs, cs->Initialize());
+    ASSERT_TRUE(Await(*cs, cs->LoadContentCatalog(cdn.Url("catalog_1.0.0.json"))));
+
+    auto made =
+        cs->InstantiateAsync("Assets/Contents/ui/Shop.prefab", Vector3(0, 0, 0), Quaternion::identity());
+    ASSERT_TRUE(Await(*cs, made));
+    ASSERT_EQ(made.Status(), AsyncOperationStatus::Succeeded) << made.error();
+    SceneObject* shop = made.Result();
+    EXPECT_EQ(shop->name(), "Shop(Clone)");
+    EXPECT_TRUE(shop->activeInHierarchy());
+    EXPECT_TRUE(cs->ReleaseInstance(shop));
+    EXPECT_FALSE(cs->ReleaseInstance(shop)) << "an instance is released once";
+
+    auto load = cs->LoadSceneAsync("Login", LoadSceneMode::Single, false, 100);
+    ASSERT_TRUE(Await(*cs, load));
+    ASSERT_EQ(load.Status(), AsyncOperationStatus::Succeeded) << load.error();
+    EXPECT_NE(SceneManager::GetActiveScene().name(), "Login") << "not activated before it is allowed";
+    auto activate = load.Result().ActivateAsync();
+    ASSERT_TRUE(Await(*cs, activate));
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Login");
+    ASSERT_NE(load.Result().scene(), nullptr);
+    EXPECT_EQ(load.Result().scene()->GetRootObjects().at(0)->name(), "LoginRoot");
+
+    auto missing = cs->LoadSceneAsync("Nowhere");
+    ASSERT_TRUE(Await(*cs, missing));
+    EXPECT_EQ(missing.Status(), AsyncOperationStatus::Failed);
 }
