@@ -43,14 +43,14 @@ enum class RangeKind { None, Satisfiable, Unsatisfiable };
 
 RangeKind ParseRange(const std::string& header, std::int64_t size, std::int64_t& start, std::int64_t& end) {
     constexpr std::string_view prefix = "bytes=";
-    std::string_view spec(header);
-    if (spec.substr(0, prefix.size()) != prefix) return RangeKind::None;
-    spec.remove_prefix(prefix.size());
-    if (spec.find(',') != std::string_view::npos) return RangeKind::None;
-    const auto dash = spec.find('-');
+    std::string_view text(header);
+    if (text.substr(0, prefix.size()) != prefix) return RangeKind::None;
+    text.remove_prefix(prefix.size());
+    if (text.find(',') != std::string_view::npos) return RangeKind::None;
+    const auto dash = text.find('-');
     if (dash == std::string_view::npos) return RangeKind::None;
-    const auto first = spec.substr(0, dash);
-    const auto last = spec.substr(dash + 1);
+    const auto first = text.substr(0, dash);
+    const auto last = text.substr(dash + 1);
     std::int64_t a = 0;
     std::int64_t b = 0;
     if (first.empty()) {

@@ -94,13 +94,13 @@ nlohmann::json FaultRuleToJson(const FaultRule& rule) {
             {"seen", rule.seen}};
 }
 
-FaultRule ParseFaultSpec(std::string_view spec) {
-    const auto colon = spec.find(':');
+FaultRule ParseFaultOption(std::string_view text) {
+    const auto colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0) {
-        throw std::invalid_argument("fault \"" + std::string(spec) + "\" is not PATH:key=value,...");
+        throw std::invalid_argument("fault \"" + std::string(text) + "\" is not PATH:key=value,...");
     }
-    nlohmann::json json = {{"path", std::string(spec.substr(0, colon))}};
-    std::string_view rest = spec.substr(colon + 1);
+    nlohmann::json json = {{"path", std::string(text.substr(0, colon))}};
+    std::string_view rest = text.substr(colon + 1);
     while (!rest.empty()) {
         const auto comma = rest.find(',');
         const std::string_view item = rest.substr(0, comma);

@@ -56,7 +56,7 @@ struct FaultDecision {
 FaultRule FaultRuleFromJson(const nlohmann::json& json);
 nlohmann::json FaultRuleToJson(const FaultRule& rule);
 // Command-line form: "PATH:key=value,key=value" with the JSON keys ("true"/"false" for flags).
-FaultRule ParseFaultSpec(std::string_view spec);
+FaultRule ParseFaultOption(std::string_view text);
 
 // Thread-safe set of rules; the first rule that matches a path decides.
 class FaultSet {

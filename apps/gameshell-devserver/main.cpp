@@ -22,11 +22,11 @@ int main(int argc, char** argv) {
     CLI::App app{"Development servers for the game client: the content CDN and the game server."};
     std::string httpAddress;
     std::string cdnRoot;
-    std::vector<std::string> faultSpecs;
+    std::vector<std::string> faultOptions;
     bool quiet = false;
     app.add_option("--http", httpAddress, "CDN address HOST:PORT (port 0 picks a free port)");
     app.add_option("--cdn-root", cdnRoot, "folder the CDN serves")->check(CLI::ExistingDirectory);
-    app.add_option("--fault", faultSpecs,
+    app.add_option("--fault", faultOptions,
                    "CDN fault PATH:key=value,... (repeatable). Keys: fail, fail_status, times, delay_ms, "
                    "cut_after, stall_after, stall_ms, wrong_bytes, ignore_range, no_etag. Also settable at "
                    "run time with POST /__faults");
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         if (!httpAddress.empty()) {
             devserver::CdnServerOptions options;
             options.root = cdnRoot;
-            for (const auto& spec : faultSpecs) options.faults.push_back(devserver::ParseFaultSpec(spec));
+            for (const auto& text : faultOptions) options.faults.push_back(devserver::ParseFaultOption(text));
             options.log = logger("http");
             const auto address = devserver::ParseListenAddress(httpAddress);
             cdn = std::make_unique<devserver::CdnServer>(std::move(options));

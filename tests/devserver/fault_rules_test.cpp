@@ -9,9 +9,9 @@ namespace {
 using devserver::FaultRule;
 using devserver::FaultSet;
 
-TEST(FaultRulesTest, ParsesCommandLineSpecs) {
+TEST(FaultRulesTest, ParsesCommandLineFaults) {
     const FaultRule rule =
-        devserver::ParseFaultSpec("/bundles/*:fail=2,fail_status=500,cut_after=1024,wrong_bytes,times=3");
+        devserver::ParseFaultOption("/bundles/*:fail=2,fail_status=500,cut_after=1024,wrong_bytes,times=3");
     EXPECT_EQ(rule.path, "/bundles/*");
     EXPECT_EQ(rule.fail, 2);
     EXPECT_EQ(rule.failStatus, 500);
@@ -21,7 +21,7 @@ TEST(FaultRulesTest, ParsesCommandLineSpecs) {
 
     struct Case {
         const char* name;
-        const char* spec;
+        const char* text;
     };
     const Case invalid[] = {
         {"no path", ":fail=1"},
@@ -33,14 +33,14 @@ TEST(FaultRulesTest, ParsesCommandLineSpecs) {
     };
     for (const auto& c : invalid) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(devserver::ParseFaultSpec(c.spec), std::invalid_argument);
+        EXPECT_THROW(devserver::ParseFaultOption(c.text), std::invalid_argument);
     }
 }
 
 TEST(FaultRulesTest, FirstMatchingRuleDecidesAndCountsItsRequests) {
     FaultSet faults;
-    faults.Set({devserver::ParseFaultSpec("/a.zip:fail=1,cut_after=10,times=1"),
-                devserver::ParseFaultSpec("*:delay_ms=5")});
+    faults.Set({devserver::ParseFaultOption("/a.zip:fail=1,cut_after=10,times=1"),
+                devserver::ParseFaultOption("*:delay_ms=5")});
     struct Step {
         const char* path;
         bool fail;
