@@ -214,7 +214,11 @@ template <class C>
 C* SelfCast(void* self, MemberName m) {
     if (!self) ThrowSelf(m, "called without an instance");
     if constexpr (std::derived_from<C, Object>) {
-        auto* p = dynamic_cast<C*>(static_cast<Object*>(self));
+        auto* o = static_cast<Object*>(self);
+        // The common case, the exact type, without a full dynamic_cast.
+        if constexpr (std::is_polymorphic_v<C> && !std::is_abstract_v<C> && requires { static_cast<C*>(o); })
+            if (typeid(*o) == typeid(C)) return static_cast<C*>(o);
+        auto* p = dynamic_cast<C*>(o);
         if (!p) ThrowSelf(m, "called on an object of another type");
         return p;
     } else {

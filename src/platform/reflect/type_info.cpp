@@ -62,9 +62,7 @@ Value PropertyInfo::GetRaw(void* self) const {
 
 void PropertyInfo::SetRaw(void* self, const Value& v) const {
     if (!setter) throw ReflectError(Qualified(declaringType, name) + " is read-only");
-    if (type && type->Score(v) < 0)
-        throw ReflectError(Qualified(declaringType, name) + ": " + type->Mismatch(v));
-    setter(self, v);
+    setter(self, v);  // the setter's conversion checks the value
 }
 
 Value PropertyInfo::Get(Value& self) const {
@@ -138,15 +136,21 @@ std::string WhyNot(const MethodInfo& m, std::span<const Value> args) {
 
 }  // namespace
 
+bool MethodInfo::TakesCount(std::size_t count) const {
+    return count >= minArgs && (isRaw || count <= params.size());
+}
+
 Value MethodInfo::Invoke(void* self, std::span<const Value> args) const {
-    if (Score(args) < 0) throw ReflectError(WhyNot(*this, args));
+    // Only the count here: converting the arguments checks their types with the same messages.
+    if (!TakesCount(args.size())) throw ReflectError(WhyNot(*this, args));
     return invoker(self, args, *this);
 }
 
 const MethodInfo* ResolveOverload(std::span<const MethodInfo* const> candidates, std::span<const Value> args,
                                   std::string* error) {
     if (candidates.size() == 1) {
-        if (candidates[0]->Score(args) >= 0) return candidates[0];
+        // Nothing to choose: the call's conversions report a wrong argument type.
+        if (candidates[0]->TakesCount(args.size())) return candidates[0];
         if (error) *error = WhyNot(*candidates[0], args);
         return nullptr;
     }

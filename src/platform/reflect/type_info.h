@@ -95,6 +95,7 @@ public:
 
     // -1 when the overload cannot take these arguments, otherwise the summed fit (higher is better).
     int Score(std::span<const Value> args) const;
+    bool TakesCount(std::size_t count) const;
     // Checks the count, converts and calls; with by-reference parameters the result is a list:
     // [result (nil for void), ref values...]. Errors throw ReflectError naming "Type.Method".
     Value Invoke(void* self, std::span<const Value> args) const;
@@ -116,6 +117,7 @@ public:
 };
 
 // Best of the candidates for the arguments (ties go to the earlier one), or null with a message in `error`.
+// A single candidate is only checked for the argument count; its call checks the types.
 const MethodInfo* ResolveOverload(std::span<const MethodInfo* const> candidates, std::span<const Value> args,
                                   std::string* error = nullptr);
 
