@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/lua/lua_error.h"
@@ -22,8 +23,6 @@
 #include "platform/lua/lua_stack.h"
 
 namespace platform {
-
-class LuaBinding;
 
 struct LuaResult {
     bool ok = false;
@@ -57,10 +56,27 @@ public:
     // leaving the handler; Lua's own errors pass through.
     static void PushFunction(lua_State* L, lua_CFunction fn);
     static void PushFunction(lua_State* L, HostFunction fn);
+    // Lambdas: captureless ones go as plain C functions.
+    template <class F>
+    requires std::is_invocable_r_v<int, F&, lua_State*>
+    static void PushFunction(lua_State* L, F fn) {
+        if constexpr (std::is_convertible_v<F, lua_CFunction>)
+            PushFunction(L, static_cast<lua_CFunction>(fn));
+        else
+            PushFunction(L, HostFunction(std::move(fn)));
+    }
     // Stores a host function as a global (a dotted path creates the missing tables). False when the path
     // runs through a value that is not a table.
     bool SetGlobalFunction(std::string_view path, lua_CFunction fn);
     bool SetGlobalFunction(std::string_view path, HostFunction fn);
+    template <class F>
+    requires std::is_invocable_r_v<int, F&, lua_State*>
+    bool SetGlobalFunction(std::string_view path, F fn) {
+        if constexpr (std::is_convertible_v<F, lua_CFunction>)
+            return SetGlobalFunction(path, static_cast<lua_CFunction>(fn));
+        else
+            return SetGlobalFunction(path, HostFunction(std::move(fn)));
+    }
 
     // ---- require
     // Consulted in the order added, right after package.preload and before the file searchers.
@@ -107,7 +123,6 @@ public:
     std::size_t pendingReleases() const;
     std::size_t cachedCallables() const;
     const std::shared_ptr<LuaEnvCore>& core() const { return m_Core; }
-    LuaBinding& binding() { return *m_Binding; }
 
     // Pushes the value at a dotted path (nil when absent). Raw state use for the template members.
     void PushGlobal(lua_State* L, std::string_view path) const;
@@ -121,9 +136,6 @@ public:
 
 private:
     std::shared_ptr<LuaEnvCore> m_Core;
-    std::unique_ptr<LuaBinding> m_Binding;
-    bool m_DisposePending = false;
-    friend class LuaBinding;
 };
 
 template <class T>

@@ -47,14 +47,20 @@ public:
         return p && typeid(*p) == typeid(LuaCallable) ? static_cast<LuaCallable*>(p) : nullptr;
     }
 
-    // Call protocol of the typed fast path: Begin pushes the traceback handler and the function and returns
-    // the main state (null when the environment is gone); the caller pushes `nargs` arguments; Finish runs
-    // the protected call and, on failure, fills `error` (when given), logs `prefix` + error when `prefix` is
-    // given, and leaves the stack as Begin found it. On success the results are on top of the stack until
-    // End(L).
-    lua_State* Begin() const;
-    bool Finish(lua_State* L, int nargs, int nresults, LuaError* error, const std::string_view* prefix) const;
-    void End(lua_State* L, int nresults) const;
+    // Call protocol of the typed fast path. Begin makes room for `nargs` arguments and pushes the
+    // traceback handler and the function (frame.L is null when the environment is gone or the stack cannot
+    // grow); the caller pushes the arguments; Finish runs the protected call and, on failure, fills `error`
+    // (when given), logs `prefix` + error (when given) and restores the stack. On success the `nresults`
+    // results are on top until End. Abort undoes Begin when pushing the arguments failed.
+    struct Frame {
+        lua_State* L = nullptr;
+        int base = 0;  // stack index of the traceback handler
+    };
+    Frame Begin(int nargs) const;
+    bool Finish(const Frame& frame, int nargs, int nresults, LuaError* error,
+                const std::string_view* prefix) const;
+    void End(const Frame& frame) const;
+    void Abort(const Frame& frame) const { End(frame); }
 
 private:
     LuaRegistryRef m_Ref;
@@ -80,6 +86,18 @@ bool LuaCallHost(const Callable& c, std::span<const Value> args, Value* result, 
                  const std::string_view* prefix);
 // Error result for an empty or closed callable.
 void LuaCallInvalid(LuaError* error);
+// An argument or result that does not convert: fills `error` and logs it under `prefix` (each when given).
+void LuaResultFailed(const std::string_view* prefix, LuaError* error, const char* what);
+
+// Arguments whose push cannot throw a C++ exception (numbers, booleans, strings, objects, references).
+template <class T>
+constexpr bool LuaPushNoThrowOne =
+    std::is_arithmetic_v<std::remove_cvref_t<T>> || std::is_enum_v<std::remove_cvref_t<T>> ||
+    std::is_same_v<std::remove_cvref_t<T>, std::string> ||
+    std::is_same_v<std::remove_cvref_t<T>, std::string_view> ||
+    std::is_same_v<std::remove_cvref_t<T>, const char*> || ScriptRefPointer<std::remove_cvref_t<T>>;
+template <class... T>
+constexpr bool LuaPushNoThrow = (LuaPushNoThrowOne<T> && ...);
 }  // namespace detail
 
 template <class Sig>
@@ -139,24 +157,34 @@ private:
 
     bool Run(Result* out, LuaError* error, const std::string_view* prefix, A... args) const {
         if (const LuaCallable* fn = LuaCallable::From(this->callable)) {
-            lua_State* L = fn->Begin();
-            if (!L) {
+            const LuaCallable::Frame frame = fn->Begin(static_cast<int>(sizeof...(A)));
+            if (!frame.L) {
                 detail::LuaCallInvalid(error);
                 return false;
             }
-            (LuaPush(L, args), ...);
+            if constexpr (!detail::LuaPushNoThrow<A...>) {
+                try {
+                    (LuaPush(frame.L, args), ...);
+                } catch (const std::exception& e) {
+                    fn->Abort(frame);
+                    detail::LuaResultFailed(prefix, error, e.what());
+                    return false;
+                }
+            } else {
+                (LuaPush(frame.L, args), ...);
+            }
             constexpr int nresults = std::is_void_v<R> ? 0 : 1;
-            if (!fn->Finish(L, static_cast<int>(sizeof...(A)), nresults, error, prefix)) return false;
+            if (!fn->Finish(frame, static_cast<int>(sizeof...(A)), nresults, error, prefix)) return false;
             if constexpr (!std::is_void_v<R>) {
                 try {
-                    *out = LuaTo<R>(L, -1);
+                    *out = LuaTo<R>(frame.L, -1);
                 } catch (const std::exception& e) {
-                    fn->End(L, nresults);
-                    if (error) *error = LuaError{std::string("result: ") + e.what(), {}};
+                    fn->End(frame);
+                    detail::LuaResultFailed(prefix, error, e.what());
                     return false;
                 }
             }
-            fn->End(L, nresults);
+            fn->End(frame);
             return true;
         }
         if (!this->callable.IsValid()) {
@@ -172,7 +200,7 @@ private:
             try {
                 *out = FromValue<R>(result);
             } catch (const std::exception& e) {
-                if (error) *error = LuaError{std::string("result: ") + e.what(), {}};
+                detail::LuaResultFailed(prefix, error, e.what());
                 return false;
             }
         }

@@ -18,30 +18,54 @@
 namespace platform {
 
 class LuaEnv;
+class LuaBinding;
 
 // State shared by an environment and every reference into it; it outlives the environment so that
-// references can tell it has gone.
-class LuaEnvCore {
+// references can tell it has gone. It owns the binding (and with it the Lua state) so that a dispose
+// requested during a call into Lua can finish when the outermost call returns.
+class LuaEnvCore : public std::enable_shared_from_this<LuaEnvCore> {
 public:
+    LuaEnvCore();
+    ~LuaEnvCore();
+    LuaEnvCore(const LuaEnvCore&) = delete;
+    LuaEnvCore& operator=(const LuaEnvCore&) = delete;
+
     // Main thread of the environment; null once it is disposed. Main thread only.
     lua_State* L = nullptr;
+    // The environment object; null once disposed.
     LuaEnv* env = nullptr;
-    // Calls into Lua running right now (a Dispose during one is finished when the outermost returns).
-    int callDepth = 0;
+    // Set while the Lua state exists (also during a deferred close).
+    LuaBinding* binding = nullptr;
 
     bool alive() const { return L != nullptr; }
-    // Any thread: queues the registry slot for the next Tick; ignored once the environment is gone.
+
+    // Any thread: queues the registry slot for the next Tick; dropped once the environment is gone.
     void Release(int ref);
     // Main thread: frees the queued slots; returns how many.
     std::size_t DrainReleases();
     std::size_t pendingReleases() const;
-    // Marks the environment gone; later releases are dropped.
+
+    // Brackets every call from the host into Lua.
+    void EnterCall() { ++m_CallDepth; }
+    void LeaveCall() {
+        if (--m_CallDepth == 0 && m_ClosePending) FinishClose();
+    }
+    int callDepth() const { return m_CallDepth; }
+
+    // Takes ownership of the binding that owns the state.
+    void Adopt(LuaBinding* binding);
+    // Every reference turns invalid now; the state is closed now, or when the outermost call returns.
     void Close();
 
 private:
+    void FinishClose();
+
     mutable std::mutex m_Mutex;
     std::vector<int> m_Pending;
     bool m_Closed = false;
+    bool m_ClosePending = false;
+    int m_CallDepth = 0;
+    std::unique_ptr<LuaBinding, void (*)(LuaBinding*)> m_Binding;
 };
 
 // Owns one registry slot. Move-only; the slot is released (deferred) on destruction.
@@ -89,8 +113,8 @@ public:
     static const LuaRef* From(const ScriptRef* s);
 
 protected:
+    int m_Type = LUA_TNIL;  // read before the slot takes the value
     LuaRegistryRef m_Ref;
-    int m_Type = LUA_TNIL;
 };
 
 // A Lua table held by the host. Reads and writes are raw (no metamethods) and do nothing once the

@@ -38,6 +38,9 @@ LuaEnv* LuaEnvOf(lua_State* L);
 
 Value LuaToValue(lua_State* L, int idx);
 Value LuaToValue(lua_State* L, int idx, const TypeRef& type);
+// Deep copy of the table at idx: a sequence 1..n gives a List, anything else a Map with string keys
+// (numbers written as text, other keys skipped); nested tables are copied, a cycle gives nil.
+Value LuaTableToValue(lua_State* L, int idx);
 // Nil for nil, destroyed objects and values with no Lua form; C++ errors are thrown as ReflectError.
 void LuaPushValue(lua_State* L, const Value& v);
 

@@ -1,0 +1,899 @@
+#include "platform/lua/lua_binding.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
+
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/lua/lua_function.h"
+#include "platform/lua/lua_guard.h"
+#include "platform/lua/lua_stack.h"
+#include "platform/reflect/reflect_error.h"
+#include "platform/reflect/type_registry.h"
+
+namespace platform {
+
+namespace {
+
+// Metatable key of our userdata: light userdata -> TypeBinding.
+char kMarker;
+// Registry keys of the metatables of the userdata behind host functions and host callables.
+char kHostFunctionMeta;
+char kHostCallableMeta;
+
+using TypeBinding = LuaBinding::TypeBinding;
+using MethodBinding = LuaBinding::MethodBinding;
+
+struct ObjectBox {
+    Ref<Object> ref;
+};
+
+// Arguments converted for one call; a few live on the stack.
+class ArgBuffer {
+public:
+    explicit ArgBuffer(int n) : m_N(static_cast<std::size_t>(n)) {
+        if (m_N > kInline) m_Heap.resize(m_N);
+    }
+    std::span<Value> span() {
+        return m_N > kInline ? std::span<Value>(m_Heap) : std::span<Value>(m_Inline, m_N);
+    }
+    void Swap(ArgBuffer& o) {
+        for (std::size_t i = 0; i < kInline; ++i) std::swap(m_Inline[i], o.m_Inline[i]);
+        m_Heap.swap(o.m_Heap);
+        std::swap(m_N, o.m_N);
+    }
+
+private:
+    static constexpr std::size_t kInline = 6;
+    Value m_Inline[kInline];
+    std::vector<Value> m_Heap;
+    std::size_t m_N;
+};
+
+std::string Qualified(const MethodBinding& mb) {
+    return (mb.owner ? mb.owner->name : std::string("?")) + "." + mb.name;
+}
+
+bool Visible(const MethodInfo* m) {
+    return (m->flags & kMemberScript) != 0;
+}
+
+std::vector<const MethodInfo*> VisibleOnly(std::span<const MethodInfo* const> all) {
+    std::vector<const MethodInfo*> out;
+    out.reserve(all.size());
+    for (const MethodInfo* m : all)
+        if (Visible(m)) out.push_back(m);
+    return out;
+}
+
+// The value types Value holds inline need no finalizer.
+bool IsInlineValueType(std::type_index t) {
+    return t == typeid(Vector2) || t == typeid(Vector3) || t == typeid(Vector4) || t == typeid(Vector2Int) ||
+           t == typeid(Vector3Int) || t == typeid(Quaternion) || t == typeid(Color) || t == typeid(Rect);
+}
+
+// The self pointer members of a value type take.
+void* ValueSelfPointer(Value& v) {
+    switch (v.kind()) {
+        case ValueKind::Vector2:
+            return v.GetMutable<Vector2>();
+        case ValueKind::Vector3:
+            return v.GetMutable<Vector3>();
+        case ValueKind::Vector4:
+            return v.GetMutable<Vector4>();
+        case ValueKind::Vector2Int:
+            return v.GetMutable<Vector2Int>();
+        case ValueKind::Vector3Int:
+            return v.GetMutable<Vector3Int>();
+        case ValueKind::Quaternion:
+            return v.GetMutable<Quaternion>();
+        case ValueKind::Color:
+            return v.GetMutable<Color>();
+        case ValueKind::Rect:
+            return v.GetMutable<Rect>();
+        case ValueKind::Boxed:
+            return v.MutableBoxed().Mutable();
+        default:
+            throw ReflectError(std::string("not a value type: ") + v.TypeName());
+    }
+}
+
+void ConvertFor(lua_State* L, int first, const MethodInfo* m, std::span<Value> args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const int idx = first + static_cast<int>(i);
+        const TypeRef* type = m && i < m->params.size() ? m->params[i].type : nullptr;
+        args[i] = type ? LuaToValue(L, idx, *type) : LuaToValue(L, idx);
+    }
+}
+
+// Converts the arguments and picks the overload; throws with the registry's explanation when none fits.
+const MethodInfo* Choose(lua_State* L, const MethodBinding& mb, int first, ArgBuffer& buffer) {
+    std::span<Value> args = buffer.span();
+    std::string error;
+    if (mb.overloads.empty()) throw ReflectError(Qualified(mb) + ": no overload is visible to scripts");
+    if (mb.overloads.size() == 1) {
+        ConvertFor(L, first, mb.overloads[0], args);
+        const MethodInfo* m = ResolveOverload(mb.overloads, args, &error);
+        if (!m) throw ReflectError(error);
+        return m;
+    }
+    bool tableArgument = false;
+    if (mb.copiesTables)
+        for (std::size_t i = 0; i < args.size() && !tableArgument; ++i)
+            tableArgument = lua_type(L, first + static_cast<int>(i)) == LUA_TTABLE;
+    if (tableArgument) {
+        // Tables convert differently per overload (a List, a Map or a reference): score each conversion.
+        const MethodInfo* best = nullptr;
+        int bestScore = -1;
+        for (const MethodInfo* m : mb.overloads) {
+            ArgBuffer candidate(static_cast<int>(args.size()));
+            ConvertFor(L, first, m, candidate.span());
+            int s = m->Score(candidate.span());
+            if (s > bestScore) {
+                best = m, bestScore = s;
+                buffer.Swap(candidate);
+            }
+        }
+        if (best) return best;
+        args = buffer.span();
+    }
+    ConvertFor(L, first, nullptr, args);
+    const MethodInfo* m = ResolveOverload(mb.overloads, args, &error);
+    if (!m) throw ReflectError(error);
+    return m;
+}
+
+int PushResult(lua_State* L, const MethodInfo& m, const Value& result) {
+    const bool voidResult = m.result && m.result->kind == TypeKind::Void && !m.isConstructor;
+    if (m.byRefCount > 0 && result.kind() == ValueKind::List) {
+        const ValueList& list = result.AsList();
+        luaL_checkstack(L, static_cast<int>(list.size()), "too many results");
+        int count = 0;
+        for (std::size_t i = voidResult ? 1 : 0; i < list.size(); ++i, ++count) LuaPushValue(L, list[i]);
+        return count;
+    }
+    if (voidResult) return 0;
+    LuaPushValue(L, result);
+    return 1;
+}
+
+void* ObjectSelf(lua_State* L, const TypeBinding& tb, std::string_view member) {
+    Object* o = static_cast<ObjectBox*>(lua_touserdata(L, 1))->ref.Get();
+    if (!o) throw ReflectError(tb.name + "." + std::string(member) + ": the object has been destroyed");
+    return o;
+}
+
+// The instance a method closure is called on (argument 1).
+void* SelfOf(lua_State* L, const MethodBinding& mb) {
+    const TypeBinding* tb = LuaBinding::Of(L)->BindingAt(L, 1);
+    if (!tb)
+        throw ReflectError(Qualified(mb) + ": called without an instance (use obj:" + mb.name + "(...))");
+    const bool compatible = tb->info && mb.owner && (tb->info == mb.owner || tb->info->IsA(*mb.owner));
+    if (tb->kind == LuaBinding::Kind::Object) {
+        void* self = ObjectSelf(L, *tb, mb.name);
+        if (mb.valueSelf || !compatible) throw ReflectError(Qualified(mb) + ": called on a " + tb->name);
+        return self;
+    }
+    if (!mb.valueSelf || tb->info != mb.owner)
+        throw ReflectError(Qualified(mb) + ": called on a " + tb->name);
+    return ValueSelfPointer(*static_cast<Value*>(lua_touserdata(L, 1)));
+}
+
+int Invoke(lua_State* L, const MethodBinding& mb) {
+    int first = 1;
+    void* self = nullptr;
+    if (mb.isConstructor) {
+        first = 2;  // __call passes the class table first
+    } else if (!mb.isStatic) {
+        self = SelfOf(L, mb);
+        first = 2;
+    }
+    ArgBuffer args(std::max(0, lua_gettop(L) - first + 1));
+    const MethodInfo* m = Choose(L, mb, first, args);
+    Value result = m->invoker(self, args.span(), *m);
+    return PushResult(L, *m, result);
+}
+
+int CallMethod(lua_State* L) {
+    const auto& mb = *static_cast<const MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return LuaGuarded(L, [&] { return Invoke(L, mb); });
+}
+
+// ---- instances
+
+const PropertyInfo* PropertyOf(lua_State* L, int idx) {
+    return static_cast<const PropertyInfo*>(lua_touserdata(L, idx));
+}
+
+// Pushes the member entry for the key at 2 (a method closure, a property as light userdata, or false) and
+// caches it in the members table (upvalue 1).
+int ResolveMember(lua_State* L, const TypeBinding& tb) {
+    if (lua_type(L, 2) != LUA_TSTRING || !tb.info) {
+        lua_pushboolean(L, 0);
+        return LUA_TBOOLEAN;
+    }
+    std::size_t len = 0;
+    const char* s = lua_tolstring(L, 2, &len);
+    std::string name(s, len);
+    LuaBinding& b = *LuaBinding::Of(L);
+    std::vector<const MethodInfo*> methods = VisibleOnly(tb.info->FindMethods(name));
+    if (!methods.empty()) {
+        MethodBinding& mb = b.NewMethodBinding(tb.info, name, std::move(methods), false, false,
+                                               tb.kind == LuaBinding::Kind::Value);
+        b.PushMethodClosure(L, mb);
+    } else if (const PropertyInfo* p = tb.info->FindProperty(name); p && p->IsScriptVisible()) {
+        lua_pushlightuserdata(L, const_cast<PropertyInfo*>(p));
+    } else {
+        lua_pushboolean(L, 0);
+    }
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, lua_upvalueindex(1));
+    return lua_type(L, -1);
+}
+
+std::string KeyText(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TSTRING) return lua_tostring(L, idx);
+    return std::string("(") + luaL_typename(L, idx) + " key)";
+}
+
+int IndexSlow(lua_State* L, int entry) {
+    const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (entry == LUA_TNIL) entry = ResolveMember(L, tb);
+    if (entry == LUA_TFUNCTION) return 1;
+    if (entry != LUA_TLIGHTUSERDATA) throw ReflectError(tb.name + " has no member '" + KeyText(L, 2) + "'");
+    const PropertyInfo* p = PropertyOf(L, -1);
+    lua_pop(L, 1);
+    Value v;
+    if (p->isStatic)
+        v = p->GetRaw(nullptr);
+    else if (tb.kind == LuaBinding::Kind::Object)
+        v = p->GetRaw(ObjectSelf(L, tb, p->name));
+    else
+        v = p->Get(*static_cast<Value*>(lua_touserdata(L, 1)));
+    LuaPushValue(L, v);
+    return 1;
+}
+
+int InstanceIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    const int entry = lua_rawget(L, lua_upvalueindex(1));
+    if (entry == LUA_TFUNCTION) return 1;
+    return LuaGuarded(L, [&] { return IndexSlow(L, entry); });
+}
+
+int InstanceNewIndex(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
+        lua_pushvalue(L, 2);
+        int entry = lua_rawget(L, lua_upvalueindex(1));
+        if (entry == LUA_TNIL) entry = ResolveMember(L, tb);
+        if (entry == LUA_TFUNCTION)
+            throw ReflectError(tb.name + "." + KeyText(L, 2) + " is a method and cannot be assigned");
+        if (entry != LUA_TLIGHTUSERDATA)
+            throw ReflectError(tb.name + " has no member '" + KeyText(L, 2) + "'");
+        const PropertyInfo* p = PropertyOf(L, -1);
+        Value v = LuaToValue(L, 3, *p->type);
+        if (p->isStatic)
+            p->SetRaw(nullptr, v);
+        else if (tb.kind == LuaBinding::Kind::Object)
+            p->SetRaw(ObjectSelf(L, tb, p->name), v);
+        else
+            p->Set(*static_cast<Value*>(lua_touserdata(L, 1)), v);
+        return 0;
+    });
+}
+
+int InstanceToString(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+        Value self;
+        void* raw = nullptr;
+        if (tb.kind == LuaBinding::Kind::Object) {
+            Object* o = static_cast<ObjectBox*>(lua_touserdata(L, 1))->ref.Get();
+            if (!o) {
+                lua_pushliteral(L, "null");
+                return 1;
+            }
+            self = Value(o);
+            raw = o;
+        } else {
+            self = *static_cast<Value*>(lua_touserdata(L, 1));
+            raw = ValueSelfPointer(self);
+        }
+        if (tb.info) {
+            for (const MethodInfo* m : tb.info->FindMethods("__tostring")) {
+                if (m->params.empty()) {
+                    Value text = m->invoker(raw, {}, *m);
+                    if (text.kind() == ValueKind::String) {
+                        lua_pushlstring(L, text.AsString().data(), text.AsString().size());
+                        return 1;
+                    }
+                }
+            }
+        }
+        std::string text = self.ToString();
+        lua_pushlstring(L, text.data(), text.size());
+        return 1;
+    });
+}
+
+int ValueGc(lua_State* L) {
+    std::destroy_at(static_cast<Value*>(lua_touserdata(L, 1)));
+    return 0;
+}
+
+// Operators of value types come from static methods named after the metamethods. When no overload of
+// this type fits, the other operand's type gets its turn (2 * v, q * v).
+int OperatorMeta(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        const auto& mb = *static_cast<const MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+        const int n = mb.name == "__unm" || mb.name == "__len" ? 1 : 2;
+        ArgBuffer args(n);
+        ConvertFor(L, 1, nullptr, args.span());
+        const MethodInfo* m = ResolveOverload(mb.overloads, args.span());
+        if (!m && n == 2) {
+            for (int side = 1; side <= 2 && !m; ++side) {
+                const TypeBinding* other = LuaBinding::Of(L)->BindingAt(L, side);
+                if (other && other->info && other->info != mb.owner)
+                    m = ResolveOverload(VisibleOnly(other->info->FindStaticMethods(mb.name)), args.span());
+            }
+        }
+        if (!m) {
+            if (mb.name == "__eq") {
+                lua_pushboolean(L, 0);
+                return 1;
+            }
+            std::string given;
+            for (const Value& v : args.span()) given += (given.empty() ? "" : ", ") + v.TypeName();
+            throw ReflectError(Qualified(mb) + ": no overload takes (" + given + ")");
+        }
+        Value result = m->invoker(nullptr, args.span(), *m);
+        LuaPushValue(L, result);
+        return 1;
+    });
+}
+
+// ---- class tables
+
+const PropertyInfo* StaticProperty(const TypeInfo& t, std::string_view name) {
+    for (const TypeInfo* c = &t; c; c = c->Base())
+        for (const auto& p : c->properties)
+            if (p->isStatic && p->name == name && p->IsScriptVisible()) return p.get();
+    return nullptr;
+}
+
+int ClassIndex(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        const auto& t = *static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+        if (lua_type(L, 2) != LUA_TSTRING) {
+            lua_pushnil(L);
+            return 1;
+        }
+        std::string name = lua_tostring(L, 2);
+        if (const PropertyInfo* p = StaticProperty(t, name)) {
+            LuaPushValue(L, p->GetRaw(nullptr));
+            return 1;
+        }
+        LuaBinding& b = *LuaBinding::Of(L);
+        if (auto statics = VisibleOnly(t.FindStaticMethods(name)); !statics.empty()) {
+            b.PushMethodClosure(L, b.NewMethodBinding(&t, name, std::move(statics), true, false, false));
+        } else if (const EnumInfo* e = t.FindEnum(name)) {
+            b.PushEnumTable(L, *e);
+        } else if (auto methods = VisibleOnly(t.FindMethods(name)); !methods.empty()) {
+            // Instance methods with an explicit self: CS.Transform.SetParent(t, parent).
+            b.PushMethodClosure(L, b.NewMethodBinding(&t, name, std::move(methods), false, false,
+                                                      t.isValueType && !t.isObject));
+        } else {
+            throw ReflectError("CS." + t.name + " has no static member '" + name + "'");
+        }
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, 1);
+        return 1;
+    });
+}
+
+int ClassNewIndex(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        const auto& t = *static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+        std::string name = KeyText(L, 2);
+        const PropertyInfo* p = StaticProperty(t, name);
+        if (!p) throw ReflectError("CS." + t.name + " has no static property '" + name + "'");
+        p->SetRaw(nullptr, LuaToValue(L, 3, *p->type));
+        return 0;
+    });
+}
+
+int DefaultConstruct(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        const auto& t = *static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+        if (!t.makeDefault) throw ReflectError("CS." + t.name + " has no constructor");
+        if (lua_gettop(L) > 1) throw ReflectError("CS." + t.name + " has no constructor taking arguments");
+        LuaPushValue(L, t.makeDefault());
+        return 1;
+    });
+}
+
+int ClassToString(lua_State* L) {
+    const auto& t = *static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_pushfstring(L, "CS.%s", t.name.c_str());
+    return 1;
+}
+
+int CsIndex(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        if (lua_type(L, 2) != LUA_TSTRING) return 0;
+        std::string name = lua_tostring(L, 2);
+        LuaBinding& b = *LuaBinding::Of(L);
+        if (const TypeInfo* t = TypeRegistry::Instance().Find(name)) {
+            b.PushClassTable(L, *t);
+        } else if (const EnumInfo* e = TypeRegistry::Instance().FindEnum(name);
+                   e && e->declaringTypeName.empty()) {
+            b.PushEnumTable(L, *e);
+        } else {
+            return 0;
+        }
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, 1);
+        return 1;
+    });
+}
+
+int EnumMissing(lua_State* L) {
+    return LuaGuarded(L, [&]() -> int {
+        const auto& e = *static_cast<const EnumInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+        throw ReflectError(e.fullName + " has no member '" + KeyText(L, 2) + "'");
+    });
+}
+
+int EnumReadOnly(lua_State* L) {
+    return LuaGuarded(L, [&]() -> int {
+        const auto& e = *static_cast<const EnumInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+        throw ReflectError(e.fullName + " is read-only");
+    });
+}
+
+// pairs() over an enum table walks its members.
+int EnumPairs(lua_State* L) {
+    lua_pushcfunction(L, [](lua_State* L) -> int {
+        lua_settop(L, 2);
+        return lua_next(L, 1) ? 2 : 0;
+    });
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushnil(L);
+    return 3;
+}
+
+// ---- functions
+
+int CTrampoline(lua_State* L) {
+    auto fn = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
+    return LuaGuarded(L, [&] { return fn(L); });
+}
+
+int HostTrampoline(lua_State* L) {
+    auto* fn = static_cast<LuaBinding::HostFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return LuaGuarded(L, [&] { return (*fn)(L); });
+}
+
+int DestroyHostFunction(lua_State* L) {
+    std::destroy_at(static_cast<LuaBinding::HostFunction*>(lua_touserdata(L, 1)));
+    return 0;
+}
+
+int CallHostCallable(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        const auto& c = *static_cast<const Callable*>(lua_touserdata(L, lua_upvalueindex(1)));
+        ArgBuffer args(lua_gettop(L));
+        ConvertFor(L, 1, nullptr, args.span());
+        Value result = c.Invoke(args.span());
+        LuaPushValue(L, result);
+        return 1;
+    });
+}
+
+int DestroyHostCallable(lua_State* L) {
+    std::destroy_at(static_cast<Callable*>(lua_touserdata(L, 1)));
+    return 0;
+}
+
+int IsNullFn(lua_State* L) {
+    lua_pushboolean(L, LuaIsNull(L, 1) ? 1 : 0);
+    return 1;
+}
+
+int HostSearcher(lua_State* L) {
+    auto& loaders = *static_cast<std::vector<LuaBinding::Loader>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    std::string name = luaL_checkstring(L, 1);
+    return LuaGuarded(L, [&] {
+        for (const auto& loader : loaders) {
+            std::size_t length = 0;
+            const std::uint8_t* data = loader(name, length);
+            if (!data) continue;
+            const std::string chunkName = "@" + name;
+            if (luaL_loadbufferx(L, reinterpret_cast<const char*>(data), length, chunkName.c_str(), "t") !=
+                LUA_OK) {
+                std::string message = lua_tostring(L, -1);
+                lua_pop(L, 1);
+                throw std::runtime_error("error loading module '" + name + "':\n\t" + message);
+            }
+            lua_pushlstring(L, name.data(), name.size());
+            return 2;
+        }
+        lua_pushfstring(L, "no host loader has '%s'", name.c_str());
+        return 1;
+    });
+}
+
+int Panic(lua_State* L) {
+    const char* msg = lua_tostring(L, -1);
+    Log::Error(std::string("Lua: unprotected error: ") + (msg ? msg : "(error object is not a string)"));
+    return 0;  // Lua aborts
+}
+
+}  // namespace
+
+// ---- LuaBinding
+
+LuaBinding::LuaBinding(LuaEnvCore& core) : m_Core(core) {
+    m_L = luaL_newstate();
+    if (!m_L) throw std::bad_alloc();
+    *static_cast<LuaBinding**>(lua_getextraspace(m_L)) = this;
+    lua_atpanic(m_L, &Panic);
+    luaL_openlibs(m_L);
+    InstallGlobals();
+}
+
+LuaBinding::~LuaBinding() {
+    lua_close(m_L);
+}
+
+LuaBinding* LuaBinding::Of(lua_State* L) {
+    return *static_cast<LuaBinding**>(lua_getextraspace(L));
+}
+
+void LuaBinding::InstallGlobals() {
+    lua_State* L = m_L;
+    LuaStackGuard guard(L);
+
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &DestroyHostFunction);
+    lua_setfield(L, -2, "__gc");
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kHostFunctionMeta);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &DestroyHostCallable);
+    lua_setfield(L, -2, "__gc");
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kHostCallableMeta);
+
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    m_ObjectCache = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &CsIndex);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "CS");
+
+    lua_pushcfunction(L, &IsNullFn);
+    lua_setglobal(L, "IsNull");
+
+    // Host loaders go right after package.preload.
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchers");
+    const auto n = static_cast<lua_Integer>(lua_rawlen(L, -1));
+    for (lua_Integer i = n; i >= 2; --i) {
+        lua_rawgeti(L, -1, i);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_pushlightuserdata(L, &m_Loaders);
+    lua_pushcclosure(L, &HostSearcher, 1);
+    lua_rawseti(L, -2, 2);
+}
+
+int LuaBinding::Traceback(lua_State* L) {
+    const char* msg = lua_tostring(L, 1);
+    if (!msg) {
+        if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
+            msg = lua_tostring(L, -1);
+        else
+            msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    }
+    luaL_traceback(L, L, msg, 1);
+    return 1;
+}
+
+LuaBinding::TypeBinding& LuaBinding::BindingFor(const TypeInfo* info, Kind kind) {
+    if (!info) {
+        if (!m_UnregisteredStruct) {
+            m_UnregisteredStruct = std::make_unique<TypeBinding>();
+            m_UnregisteredStruct->kind = Kind::Value;
+            m_UnregisteredStruct->name = "struct";
+            BuildMetatable(*m_UnregisteredStruct);
+        }
+        return *m_UnregisteredStruct;
+    }
+    auto it = m_Types.find(info);
+    if (it != m_Types.end()) return *it->second;
+    auto tb = std::make_unique<TypeBinding>();
+    tb->info = info;
+    tb->kind = kind;
+    tb->name = info->name;
+    BuildMetatable(*tb);
+    return *m_Types.emplace(info, std::move(tb)).first->second;
+}
+
+LuaBinding::TypeBinding& LuaBinding::BindingForObject(const Object& object) {
+    auto it = m_ByDynamicType.find(typeid(object));
+    if (it != m_ByDynamicType.end()) return *it->second;
+    const TypeInfo* info = TypeRegistry::Instance().TypeOf(&object);
+    if (!info) info = TypeRegistry::Instance().Find<Object>();
+    if (!info) throw ReflectError("the engine object types are not registered");
+    TypeBinding& tb = BindingFor(info, Kind::Object);
+    m_ByDynamicType.emplace(typeid(object), &tb);
+    return tb;
+}
+
+void LuaBinding::BuildMetatable(TypeBinding& tb) {
+    lua_State* L = m_L;
+    LuaStackGuard guard(L);
+    lua_createtable(L, 0, 16);
+    lua_pushlightuserdata(L, &tb);
+    lua_rawsetp(L, -2, &kMarker);
+    lua_pushlstring(L, tb.name.data(), tb.name.size());
+    lua_setfield(L, -2, "__name");
+    // Scripts see the type name instead of the metatable.
+    lua_pushlstring(L, tb.name.data(), tb.name.size());
+    lua_setfield(L, -2, "__metatable");
+
+    lua_newtable(L);  // members cache
+    lua_pushvalue(L, -1);
+    lua_pushlightuserdata(L, &tb);
+    lua_pushcclosure(L, &InstanceIndex, 2);
+    lua_setfield(L, -3, "__index");
+    lua_pushlightuserdata(L, &tb);
+    lua_pushcclosure(L, &InstanceNewIndex, 2);
+    lua_setfield(L, -2, "__newindex");
+
+    lua_pushlightuserdata(L, &tb);
+    lua_pushcclosure(L, &InstanceToString, 1);
+    lua_setfield(L, -2, "__tostring");
+
+    if (tb.kind == Kind::Value) {
+        if (!tb.info || !IsInlineValueType(tb.info->cpp)) {
+            lua_pushcfunction(L, &ValueGc);
+            lua_setfield(L, -2, "__gc");
+        }
+        if (tb.info) {
+            static const char* const kOperators[] = {"__add", "__sub", "__mul", "__div", "__mod",   "__idiv",
+                                                     "__unm", "__eq",  "__lt",  "__le",  "__concat"};
+            for (const char* op : kOperators) {
+                auto overloads = VisibleOnly(tb.info->FindStaticMethods(op));
+                if (overloads.empty()) continue;
+                MethodBinding& mb = NewMethodBinding(tb.info, op, std::move(overloads), true, false, false);
+                lua_pushlightuserdata(L, &mb);
+                lua_pushcclosure(L, &OperatorMeta, 1);
+                lua_setfield(L, -2, op);
+            }
+        }
+    }
+    lua_pushvalue(L, -1);
+    tb.metatable = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+LuaBinding::MethodBinding& LuaBinding::NewMethodBinding(const TypeInfo* owner, const std::string& name,
+                                                        std::vector<const MethodInfo*> overloads,
+                                                        bool isStatic, bool isConstructor, bool valueSelf) {
+    auto mb = std::make_unique<MethodBinding>();
+    mb->owner = owner;
+    mb->name = name;
+    mb->isStatic = isStatic;
+    mb->isConstructor = isConstructor;
+    mb->valueSelf = valueSelf;
+    for (const MethodInfo* m : overloads)
+        for (const ParamInfo& p : m->params)
+            if (p.type && (p.type->kind == TypeKind::List || p.type->kind == TypeKind::Map))
+                mb->copiesTables = true;
+    mb->overloads = std::move(overloads);
+    m_Methods.push_back(std::move(mb));
+    return *m_Methods.back();
+}
+
+void LuaBinding::PushMethodClosure(lua_State* L, MethodBinding& m) {
+    lua_pushlightuserdata(L, &m);
+    lua_pushcclosure(L, &CallMethod, 1);
+}
+
+void LuaBinding::PushObject(lua_State* L, Object* object) {
+    if (!object || object->IsDestroyed()) {
+        lua_pushnil(L);
+        return;
+    }
+    const Ref<Object> ref(object);
+    const auto key = static_cast<lua_Integer>(ref.Hash());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ObjectCache);
+    if (lua_rawgeti(L, -1, key) == LUA_TUSERDATA) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
+    const TypeBinding& tb = BindingForObject(*object);
+    new (lua_newuserdatauv(L, sizeof(ObjectBox), 0)) ObjectBox{ref};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tb.metatable);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, -3, key);
+    lua_remove(L, -2);
+}
+
+void LuaBinding::PushValueType(lua_State* L, const Value& value) {
+    const TypeInfo* info = nullptr;
+    if (value.kind() == ValueKind::Boxed) {
+        info = value.AsBoxed().info();
+    } else {
+        auto it = m_ByValueKind.find(value.kind());
+        if (it != m_ByValueKind.end()) {
+            new (lua_newuserdatauv(L, sizeof(Value), 0)) Value(value);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, it->second->metatable);
+            lua_setmetatable(L, -2);
+            return;
+        }
+        info = TypeRegistry::Instance().Find(value.TypeName());
+    }
+    TypeBinding& tb = BindingFor(info, Kind::Value);
+    if (value.kind() != ValueKind::Boxed && info) m_ByValueKind.emplace(value.kind(), &tb);
+    new (lua_newuserdatauv(L, sizeof(Value), 0)) Value(value);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tb.metatable);
+    lua_setmetatable(L, -2);
+}
+
+const LuaBinding::TypeBinding* LuaBinding::BindingAt(lua_State* L, int idx) const {
+    if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
+    lua_rawgetp(L, -1, &kMarker);
+    const auto* tb = static_cast<const TypeBinding*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    return tb;
+}
+
+const Ref<Object>* LuaBinding::ObjectHandleAt(lua_State* L, int idx, const TypeBinding** type) const {
+    const TypeBinding* tb = BindingAt(L, idx);
+    if (!tb || tb->kind != Kind::Object) return nullptr;
+    if (type) *type = tb;
+    return &static_cast<ObjectBox*>(lua_touserdata(L, idx))->ref;
+}
+
+Value* LuaBinding::ValueAt(lua_State* L, int idx, const TypeBinding** type) const {
+    const TypeBinding* tb = BindingAt(L, idx);
+    if (!tb || tb->kind != Kind::Value) return nullptr;
+    if (type) *type = tb;
+    return static_cast<Value*>(lua_touserdata(L, idx));
+}
+
+void LuaBinding::PushClassTable(lua_State* L, const TypeInfo& type) {
+    lua_newtable(L);
+    lua_createtable(L, 0, 6);
+    auto* info = const_cast<TypeInfo*>(&type);
+    lua_pushlightuserdata(L, info);
+    lua_pushcclosure(L, &ClassIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, info);
+    lua_pushcclosure(L, &ClassNewIndex, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushlightuserdata(L, info);
+    lua_pushcclosure(L, &ClassToString, 1);
+    lua_setfield(L, -2, "__tostring");
+    auto ctors = VisibleOnly([&] {
+        std::vector<const MethodInfo*> all;
+        for (const auto& m : type.constructors.overloads) all.push_back(m.get());
+        return all;
+    }());
+    if (!ctors.empty()) {
+        PushMethodClosure(L, NewMethodBinding(&type, type.name, std::move(ctors), true, true, false));
+    } else {
+        lua_pushlightuserdata(L, info);
+        lua_pushcclosure(L, &DefaultConstruct, 1);
+    }
+    lua_setfield(L, -2, "__call");
+    lua_pushfstring(L, "CS.%s", type.name.c_str());
+    lua_setfield(L, -2, "__name");
+    lua_setmetatable(L, -2);
+}
+
+void LuaBinding::PushEnumTable(lua_State* L, const EnumInfo& e) {
+    // An empty proxy over the members, so that writes reach __newindex; reads stay table lookups.
+    auto* info = const_cast<EnumInfo*>(&e);
+    lua_newtable(L);  // proxy
+    lua_createtable(L, 0, 5);
+    lua_createtable(L, 0, static_cast<int>(e.members.size()));  // members
+    for (const auto& [name, value] : e.members) {
+        lua_pushinteger(L, static_cast<lua_Integer>(value));
+        lua_setfield(L, -2, name.c_str());
+    }
+    lua_createtable(L, 0, 1);
+    lua_pushlightuserdata(L, info);
+    lua_pushcclosure(L, &EnumMissing, 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, &EnumPairs, 1);
+    lua_setfield(L, -3, "__pairs");
+    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, info);
+    lua_pushcclosure(L, &EnumReadOnly, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushstring(L, e.fullName.c_str());
+    lua_setfield(L, -2, "__name");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+}
+
+Callable LuaBinding::ToCallable(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TFUNCTION) return Callable();
+    if (lua_tocfunction(L, idx) == &CallHostCallable) {
+        lua_getupvalue(L, idx, 1);
+        Callable c = *static_cast<const Callable*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        return c;
+    }
+    const void* key = lua_topointer(L, idx);
+    auto it = m_Callables.find(key);
+    if (it != m_Callables.end()) {
+        if (auto existing = it->second.lock(); existing && existing->IsValid()) return Callable(existing);
+    }
+    lua_pushvalue(L, idx);
+    auto fn = std::make_shared<LuaCallable>(core(), L);
+    m_Callables[key] = fn;
+    if (m_Callables.size() >= m_PruneAt) PruneCallables();
+    return Callable(std::move(fn));
+}
+
+void LuaBinding::PushCallable(lua_State* L, const Callable& c) {
+    if (!c.get()) {
+        lua_pushnil(L);
+        return;
+    }
+    if (const LuaCallable* fn = LuaCallable::From(c)) {
+        fn->Push(L);
+        return;
+    }
+    new (lua_newuserdatauv(L, sizeof(Callable), 0)) Callable(c);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kHostCallableMeta);
+    lua_setmetatable(L, -2);
+    lua_pushcclosure(L, &CallHostCallable, 1);
+}
+
+void LuaBinding::PushHostFunction(lua_State* L, HostFunction fn) {
+    new (lua_newuserdatauv(L, sizeof(HostFunction), 0)) HostFunction(std::move(fn));
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kHostFunctionMeta);
+    lua_setmetatable(L, -2);
+    lua_pushcclosure(L, &HostTrampoline, 1);
+}
+
+void LuaBinding::PushCFunction(lua_State* L, lua_CFunction fn) {
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(fn));
+    lua_pushcclosure(L, &CTrampoline, 1);
+}
+
+std::size_t LuaBinding::cachedCallables() const {
+    std::size_t n = 0;
+    for (const auto& [key, weak] : m_Callables)
+        if (!weak.expired()) ++n;
+    return n;
+}
+
+void LuaBinding::PruneCallables() {
+    std::erase_if(m_Callables, [](const auto& entry) { return entry.second.expired(); });
+    m_PruneAt = std::max<std::size_t>(64, m_Callables.size() * 2);
+}
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+#pragma once
+// The binding's per-state machinery: usertypes built from the type registry (class tables under "CS",
+// metatables of engine objects and value types, enum tables), the userdata layouts, the object and
+// callable caches, host functions and the require loaders. Host code reaches all of it through LuaEnv and
+// lua_stack.h; this header is for the binding's own sources and tests.
+#include <lua.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/ref.h"
+#include "platform/lua/lua_ref.h"
+#include "platform/reflect/type_info.h"
+
+namespace platform {
+
+class LuaCallable;
+struct LuaError;
+
+// The error on top of the stack after a failed protected call, split into message and traceback.
+LuaError LuaErrorFromStack(lua_State* L, int status);
+
+class LuaBinding {
+public:
+    using HostFunction = std::function<int(lua_State* L)>;
+    using Loader = std::function<const std::uint8_t*(const std::string& module, std::size_t& length)>;
+
+    enum class Kind : std::uint8_t { Object, Value };
+
+    // One registered type as Lua sees it. Addresses are stable for the binding's life.
+    struct TypeBinding {
+        const TypeInfo* info = nullptr;  // null: a struct type nobody registered
+        Kind kind = Kind::Object;
+        std::string name;
+        int metatable = LUA_NOREF;  // registry slot of the instance metatable
+    };
+
+    // One name of one type: its overloads as a closure sees them.
+    struct MethodBinding {
+        const TypeInfo* owner = nullptr;
+        std::string name;
+        std::vector<const MethodInfo*> overloads;
+        bool isStatic = false;
+        bool isConstructor = false;
+        bool valueSelf = false;     // instance method of a value type
+        bool copiesTables = false;  // some overload takes a List or a Map, so tables convert per overload
+    };
+
+    // Creates the state with the standard libraries and installs the script-facing API.
+    explicit LuaBinding(LuaEnvCore& core);
+    ~LuaBinding();  // closes the state
+    LuaBinding(const LuaBinding&) = delete;
+    LuaBinding& operator=(const LuaBinding&) = delete;
+
+    // The binding of a state made by a LuaEnv (or one of its coroutines); null otherwise.
+    static LuaBinding* Of(lua_State* L);
+    lua_State* state() const { return m_L; }
+    std::shared_ptr<LuaEnvCore> core() const { return m_Core.shared_from_this(); }
+    LuaEnvCore& coreRef() const { return m_Core; }
+
+    // ---- userdata
+    void PushObject(lua_State* L, Object* object);
+    void PushValueType(lua_State* L, const Value& value);
+    // The binding of one of our userdata, or null for anything else.
+    const TypeBinding* BindingAt(lua_State* L, int idx) const;
+    // Handle inside an object userdata (it may be dead), or null when idx holds no engine object.
+    const Ref<Object>* ObjectHandleAt(lua_State* L, int idx, const TypeBinding** type = nullptr) const;
+    // The value inside a value-type userdata, or null.
+    Value* ValueAt(lua_State* L, int idx, const TypeBinding** type = nullptr) const;
+
+    TypeBinding& BindingFor(const TypeInfo* info, Kind kind);
+    TypeBinding& BindingForObject(const Object& object);
+
+    // ---- class and enum tables
+    void PushClassTable(lua_State* L, const TypeInfo& type);
+    void PushEnumTable(lua_State* L, const EnumInfo& e);
+
+    // ---- functions
+    Callable ToCallable(lua_State* L, int idx);
+    void PushCallable(lua_State* L, const Callable& c);
+    static void PushHostFunction(lua_State* L, HostFunction fn);
+    static void PushCFunction(lua_State* L, lua_CFunction fn);
+    void DropCachedCallables() { m_Callables.clear(); }
+    std::size_t cachedCallables() const;
+    // Forgets cache entries whose callables were dropped.
+    void PruneCallables();
+
+    // ---- require
+    void AddLoader(Loader loader) { m_Loaders.push_back(std::move(loader)); }
+
+    // Registry slot of the traceback handler (pushed by every protected call).
+    static int Traceback(lua_State* L);
+
+    MethodBinding& NewMethodBinding(const TypeInfo* owner, const std::string& name,
+                                    std::vector<const MethodInfo*> overloads, bool isStatic,
+                                    bool isConstructor, bool valueSelf);
+    void PushMethodClosure(lua_State* L, MethodBinding& m);
+
+private:
+    friend struct LuaBindingAccess;
+
+    void InstallGlobals();
+    void BuildMetatable(TypeBinding& tb);
+
+    LuaEnvCore& m_Core;
+    lua_State* m_L = nullptr;
+    int m_ObjectCache = LUA_NOREF;  // weak-valued: handle hash -> userdata
+    std::unordered_map<const TypeInfo*, std::unique_ptr<TypeBinding>> m_Types;
+    std::unique_ptr<TypeBinding> m_UnregisteredStruct;
+    std::unordered_map<std::type_index, TypeBinding*> m_ByDynamicType;
+    std::unordered_map<ValueKind, TypeBinding*> m_ByValueKind;
+    std::vector<std::unique_ptr<MethodBinding>> m_Methods;
+    std::unordered_map<const void*, std::weak_ptr<LuaCallable>> m_Callables;
+    std::size_t m_PruneAt = 64;
+    std::vector<Loader> m_Loaders;
+};
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+-- Host classes as CS.<ClassName>: static members, singleton instance, fields, properties, methods.
+
+test("class tables are reached through CS", function()
+    eq(type(CS.LuaProbe), "table")
+    eq(tostring(CS.Transform), "CS.Transform")
+    eq(CS.NoSuchClass, nil)
+    truthy(rawequal(CS.LuaProbe, CS.LuaProbe), "class table is cached")
+end)
+
+test("static fields, properties and methods on the class table", function()
+    CS.LuaProbe.calls = 3
+    eq(CS.LuaProbe.calls, 3)
+    eq(CS.LuaProbe.Twice(21), 42)
+    near(CS.Mathf.PI, math.pi)
+    eq(CS.Mathf.Max(2, 7), 7)
+    raises(function() return CS.LuaProbe.nothing end, "CS.LuaProbe has no static member 'nothing'")
+    raises(function() CS.LuaProbe.nothing = 1 end, "no static property 'nothing'")
+end)
+
+test("a singleton's instance is read on the class table", function()
+    eq(CS.LuaProbe.instance, nil)
+    local p = NewProbe("single")
+    SetInstance(p)
+    truthy(rawequal(CS.LuaProbe.instance, p), "instance is the same userdata")
+    SetInstance(nil)
+end)
+
+test("fields and properties read and write as obj.Name", function()
+    local p = NewProbe()
+    p.value = 1.5
+    p.count = 4
+    p.label = "x"
+    eq(p.value, 1.5)
+    eq(p.count, 4)
+    eq(p.label, "x")
+    eq(p.doubleValue, 3.0)
+    raises(function() p.doubleValue = 1 end, "LuaProbe.doubleValue is read-only")
+    raises(function() return p.nope end, "LuaProbe has no member 'nope'")
+    raises(function() p.nope = 1 end, "LuaProbe has no member 'nope'")
+    raises(function() p.Add = 1 end, "LuaProbe.Add is a method and cannot be assigned")
+end)
+
+test("methods are called as obj:Method(...)", function()
+    local p = NewProbe()
+    p:Add(2)
+    p:Add(0.5)
+    eq(p.value, 2.5)
+    raises(function() p.Add(2) end, "LuaProbe.Add: called without an instance (use obj:Add(...))")
+end)
+
+test("members of base classes and of the scene object", function()
+    local p = NewProbe("named")
+    eq(p.enabled, true)
+    p.enabled = false
+    eq(p.enabled, false)
+    eq(p.name, "named")
+    eq(p.sceneObject.name, "named")
+    truthy(rawequal(p.sceneObject:GetComponent("LuaProbe"), p), "GetComponent finds the same object")
+    eq(p.transform.childCount, 0)
+end)
+
+test("derived classes dispatch to their own and inherited members", function()
+    local c = NewChild()
+    eq(c:Who(), "child")
+    c:Add(1)
+    eq(c.value, 1.0)
+    local add = NewProbe().Add
+    add(c, 2)
+    eq(c.value, 3.0)
+    raises(function() c.Who(NewProbe()) end, "LuaProbeChild.Who: called on a LuaProbe")
+end)
+
+test("instance methods through the class table take self explicitly", function()
+    local p = NewProbe()
+    CS.LuaProbe.Add(p, 4)
+    eq(p.value, 4.0)
+end)
+
+test("objects can be created and components added from scripts", function()
+    local go = CS.SceneObject("made in lua")
+    eq(go.name, "made in lua")
+    local p = go:AddComponent("LuaProbe")
+    eq(p.name, "made in lua")
+    p:Add(1)
+    eq(p.value, 1.0)
+    eq(tostring(go), "made in lua")
+end)
+
+test("hidden members are not visible", function()
+    raises(function() return NewProbe():Secret() end, "has no member 'Secret'")
+end)

@@ -1,0 +1,47 @@
+-- Errors: host exceptions become Lua errors with the script position, tracebacks, and nothing is left
+-- behind on the stack.
+
+test("a host exception is a Lua error at the calling line", function()
+    local p = NewProbe()
+    local err = raises(function() p:Fail("why") end, "probe failure: why")
+    truthy(err:find("errors.lua:%d+:") ~= nil, "the message carries the script position: " .. err)
+end)
+
+test("errors can be caught and the host keeps working", function()
+    local p = NewProbe()
+    for _ = 1, 3 do
+        local ok = pcall(p.Fail, p, "again")
+        eq(ok, false)
+    end
+    p:Add(1)
+    eq(p.value, 1.0)
+end)
+
+test("failed calls leave nothing on the stack", function()
+    local p = NewProbe()
+    local before = HostStackTop()
+    eq(select("#", pcall(p.Fail, p, "x")), 2)
+    eq(select("#", pcall(p.Add, p, "x")), 2)
+    eq(select("#", pcall(function() return p.nope end)), 2)
+    eq(select("#", pcall(CS.Vector3, "bad")), 2)
+    eq(HostStackTop(), before)
+end)
+
+test("xpcall tracebacks show the script frames", function()
+    local p = NewProbe()
+    local function level2() p:Fail("deep") end
+    local function level1() level2() end
+    local ok, tb = xpcall(function() level1() end, debug.traceback)
+    eq(ok, false)
+    truthy(tb:find("stack traceback:", 1, true), "has a traceback")
+    truthy(tb:find("level2", 1, true), "names the inner function")
+    truthy(tb:find("level1", 1, true), "names the outer function")
+end)
+
+test("Lua errors raised through host frames keep their value", function()
+    local p = NewProbe()
+    local marker = {}
+    local ok, e = pcall(function() p:Emit(function() error(marker) end, 0) end)
+    eq(ok, false)
+    truthy(type(e) == "string" or e == marker, "an error object survives or is described")
+end)

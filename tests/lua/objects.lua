@@ -1,0 +1,51 @@
+-- Engine objects are userdata over weak handles.
+
+test("IsNull is true once the object is destroyed", function()
+    local p = NewProbe("doomed")
+    local go = p.sceneObject
+    eq(IsNull(p), false)
+    CS.Object.DestroyImmediate(go)
+    eq(IsNull(p), true)
+    eq(IsNull(go), true)
+    eq(IsNull(nil), true)
+    eq(IsNull({}), false)
+end)
+
+test("any other use of a destroyed object is a clear error", function()
+    local p = NewProbe("doomed")
+    CS.Object.DestroyImmediate(p.sceneObject)
+    raises(function() return p.value end, "LuaProbe.value: the object has been destroyed")
+    raises(function() p.count = 1 end, "LuaProbe.count: the object has been destroyed")
+    raises(function() p:Add(1) end, "LuaProbe.Add: the object has been destroyed")
+    raises(function() return p.transform end, "LuaProbe.transform: the object has been destroyed")
+    eq(tostring(p), "null")
+end)
+
+test("deferred destroy takes effect at the end of the frame", function()
+    local p = NewProbe("later")
+    CS.Object.Destroy(p.sceneObject)
+    eq(IsNull(p), false)
+    StepFrame()
+    eq(IsNull(p), true)
+end)
+
+test("objects are usable as table keys and compare by identity", function()
+    local a, b = NewProbe("a"), NewProbe("b")
+    local seen = {[a] = "a", [b] = "b"}
+    eq(seen[a.sceneObject:GetComponent("LuaProbe")], "a")
+    truthy(a ~= b, "different objects")
+    truthy(a == a:Self(), "same object")
+end)
+
+test("a destroyed object passed where an object is optional reads as nil", function()
+    local go = CS.SceneObject("parent")
+    local child = CS.SceneObject("child")
+    local deadTransform = go.transform
+    child.transform:SetParent(deadTransform)
+    truthy(rawequal(child.transform.parent, deadTransform), "parented while alive")
+    CS.Object.DestroyImmediate(go)
+    truthy(IsNull(child), "children go with their parent")
+    local orphan = CS.SceneObject("orphan")
+    orphan.transform:SetParent(deadTransform)
+    eq(orphan.transform.parent, nil)
+end)
