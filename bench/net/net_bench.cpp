@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "events/event_dispatcher.h"
 #include "net/blowfish.h"
 #include "net/devserver/tcp_game_server.h"
 #include "net/message_reader.h"
@@ -137,7 +138,9 @@ void BM_RoundTrip(benchmark::State& state) {
     server.Start("127.0.0.1", 0);
     platform::World world;
     world.SetClock(platform::ClockMode::Virtual);
-    NetworkSystem* net = platform::SceneObject::CreateObject("__Boot__")->AddComponent<NetworkSystem>();
+    platform::SceneObject::CreateObject("__Boot__");
+    EventDispatcher::CreateInstance();
+    NetworkSystem* net = NetworkSystem::CreateInstance();
     int pongs = 0;
     net->SetRemoteDataHandler([&](MemoryStream&) { ++pongs; });
     bool accepted = false;

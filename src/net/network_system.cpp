@@ -4,10 +4,10 @@
 #include <cctype>
 #include <regex>
 
+#include "events/event_dispatcher.h"
 #include "net/blowfish_filter.h"
 #include "net/message_reader.h"
 #include "net/net_message_type.h"
-#include "net/standin/event_dispatcher.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/http/http_client.h"
@@ -15,6 +15,7 @@
 #include "platform/reflect/type_builder.h"
 #include "platform/settings/settings.h"
 #include "shell/logger.h"
+#include "shell/singleton_registration.h"
 
 namespace {
 
@@ -43,8 +44,13 @@ void Guarded(const char* what, F&& call) {
     }
 }
 
+// Any thread. The dispatcher is a service that exists for the whole run; a thread never creates it.
+void Raise(const char* event, platform::ValueList args) {
+    if (EventDispatcher::HasInstance()) EventDispatcher::instance()->Broadcast(event, std::move(args));
+}
+
 void RaiseSocketError(const std::string& error) {
-    EventDispatcher::instance().Broadcast(kSocketErrorEvent, {error});
+    Raise(kSocketErrorEvent, {platform::Value(error)});
 }
 
 std::vector<std::uint8_t> FromHex(const std::string& hex) {
@@ -53,19 +59,6 @@ std::vector<std::uint8_t> FromHex(const std::string& hex) {
         out[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
     return out;
 }
-
-// The listener methods, resolved by name when the service registers.
-const bool kMethodsDefined = [] {
-    EventDispatcher::DefineMethod<NetworkSystem>(
-        "OnConnectEvent", [](NetworkSystem& s, const EventArgs& args) {
-            s.OnConnectEvent(std::any_cast<std::shared_ptr<ConnectParam>>(args.at(0)));
-        });
-    EventDispatcher::DefineMethod<NetworkSystem>(
-        "OnSocketErrorEvent", [](NetworkSystem& s, const EventArgs& args) {
-            s.OnSocketErrorEvent(std::any_cast<std::string>(args.at(0)));
-        });
-    return true;
-}();
 
 }  // namespace
 
@@ -82,32 +75,7 @@ NetworkSettings NetworkSettings::FromSettings(const platform::Settings& settings
     return out;
 }
 
-NetworkSystem* NetworkSystem::_msInstance = nullptr;
-
-NetworkSystem* NetworkSystem::instance() {
-    if (_msInstance != nullptr) return _msInstance;
-    if (auto* found = platform::Object::FindObjectOfType<NetworkSystem>()) {
-        _msInstance = found;
-        return found;
-    }
-    if (platform::SceneObject* boot = platform::SceneObject::Find("__Boot__")) {
-        boot->AddComponent<NetworkSystem>();
-    } else {
-        platform::SceneObject* own = platform::SceneObject::CreateObject("NetworkSystem");
-        own->AddComponent<NetworkSystem>();
-        platform::Object::DontDestroyOnLoad(own);
-    }
-    Logger::Info("Singleton NetworkSystem Create.");
-    return _msInstance;
-}
-
-bool NetworkSystem::HasInstance() {
-    return _msInstance != nullptr;
-}
-
-NetworkSystem::NetworkSystem() {
-    (void)kMethodsDefined;
-}
+NetworkSystem::NetworkSystem() = default;
 
 NetworkSystem::~NetworkSystem() {
     // Workers call back into this object: stop them before any member goes.
@@ -115,11 +83,9 @@ NetworkSystem::~NetworkSystem() {
     m_Sender.reset();
     m_Receiver.reset();
     m_Attempts.clear();
-    if (_msInstance == this) _msInstance = nullptr;
 }
 
 void NetworkSystem::Awake() {
-    if (_msInstance == nullptr) _msInstance = this;
     try {
         Configure(NetworkSettings::FromSettings(*platform::Settings::Current()));
     } catch (const std::exception& e) {
@@ -132,7 +98,6 @@ void NetworkSystem::OnDestroy() {
     m_Sender.reset();
     m_Receiver.reset();
     m_Attempts.clear();  // joins the connect routines; Close has cancelled them
-    if (_msInstance == this) _msInstance = nullptr;
 }
 
 void NetworkSystem::Configure(const NetworkSettings& settings) {
@@ -198,9 +163,9 @@ bool NetworkSystem::Connect(const std::string& url, int port, std::uint64_t acc,
         m_Socket = sock;
     }
 
-    auto& dispatcher = EventDispatcher::instance();
-    dispatcher.AddListener(kConnectEvent, this, "OnConnectEvent");
-    dispatcher.AddListener(kSocketErrorEvent, this, "OnSocketErrorEvent");
+    EventDispatcher* dispatcher = EventDispatcher::instance();
+    dispatcher->AddListener(kConnectEvent, this, "OnConnectEvent");
+    dispatcher->AddListener(kSocketErrorEvent, this, "OnSocketErrorEvent");
 
     auto param = std::make_shared<ConnectParam>();
     param->ip = address;
@@ -222,7 +187,7 @@ bool NetworkSystem::Connect(const std::string& url, int port, std::uint64_t acc,
             p->error = e.what();
             if (p->error.empty()) p->error = "connect failed";
         }
-        EventDispatcher::instance().Broadcast(kConnectEvent, {shared});
+        Raise(kConnectEvent, {platform::Value::Box(shared)});
         p->finished.store(true, std::memory_order_release);
     });
     return true;
@@ -238,7 +203,7 @@ bool NetworkSystem::NoParamConnect() {
 }
 
 void NetworkSystem::Close() {
-    EventDispatcher::instance().RemoveListener(this);
+    if (EventDispatcher::HasInstance()) EventDispatcher::instance()->RemoveListener(this);
     std::shared_ptr<platform::TcpSocket> sock;
     {
         std::lock_guard lock(m_SocketMutex);
@@ -375,9 +340,6 @@ void NetworkSystem::reapAttempts() {
 }
 
 void NetworkSystem::Update() {
-    // Stand-in: the shell's dispatcher delivers its queue in its own update; until it lands, this service
-    // pumps the stand-in it uses.
-    EventDispatcher::instance().Update();
     // Also after the peer closed: frames that arrived before the end of the stream are delivered.
     if (m_Receiver && socket()) m_Receiver->process();
     reapAttempts();
@@ -422,11 +384,10 @@ GS_REGISTRATION {
                                                         {"MSG_CONNECT_RSP", 102},
                                                         {"MSG_REMOTE_C2S", 103},
                                                         {"MSG_REMOTE_S2C", 104}});
-    Register<NetworkSystem>("NetworkSystem")
-        .Base<Behaviour>()
-        .Doc("The connection to the game server, and two simple HTTP requests.")
-        .StaticProperty("instance", &NetworkSystem::instance)
-        .Field("onNetworkErrorHandle", &NetworkSystem::onNetworkErrorHandle)
+    auto b = Register<NetworkSystem>("NetworkSystem");
+    b.Base<Behaviour>().Doc("The connection to the game server, and two simple HTTP requests.");
+    RegisterSingletonMembers(b);
+    b.Field("onNetworkErrorHandle", &NetworkSystem::onNetworkErrorHandle)
         .Field("onNetworkChangeHandle", &NetworkSystem::onNetworkChangeHandle)
         .Property("connected", &NetworkSystem::connected)
         .Property("isConnecting", &NetworkSystem::isConnecting)
@@ -444,5 +405,7 @@ GS_REGISTRATION {
         .Doc("Sends one frame whose body is the bytes of data.")
         .Method("SendStart", &NetworkSystem::SendStart, {"account", "user"})
         .Method("HttpGetRequest", &NetworkSystem::HttpGetRequest, {"url", "handle"})
-        .Method("HttpPostRequest", &NetworkSystem::HttpPostRequest, {"url", "data", "handle"});
+        .Method("HttpPostRequest", &NetworkSystem::HttpPostRequest, {"url", "data", "handle"})
+        .Method("OnConnectEvent", &NetworkSystem::OnConnectEvent, {"param"})
+        .Method("OnSocketErrorEvent", &NetworkSystem::OnSocketErrorEvent, {"error"});
 }

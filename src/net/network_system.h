@@ -19,9 +19,9 @@
 #include "net/memory_stream.h"
 #include "net/packet_receiver.h"
 #include "net/packet_sender.h"
-#include "platform/core/behaviour.h"
 #include "platform/core/world.h"
 #include "platform/net/tcp_socket.h"
+#include "shell/singleton.h"
 
 namespace platform {
 class HttpClient;
@@ -41,7 +41,7 @@ struct NetworkSettings {
     static NetworkSettings FromSettings(const platform::Settings& settings);
 };
 
-class NetworkSystem : public platform::Behaviour {
+class NetworkSystem : public Singleton<NetworkSystem> {
 public:
     static constexpr int TCP_PACKET_MAX = 8192;
     // The longest body a pooled frame stream holds (its buffer less the 4-byte head).
@@ -53,11 +53,6 @@ public:
     using StringStringCallback = std::function<void(const std::string&, const std::string&)>;
     // Receives every MSG_REMOTE_S2C body (the Lua system's ProcessRecvData).
     using RemoteDataHandler = std::function<void(MemoryStream& data)>;
-
-    // Finds the live service or creates it on "__Boot__" (or on an object of its own that survives scene
-    // loads when there is no boot object).
-    static NetworkSystem* instance();
-    static bool HasInstance();
 
     NetworkSystem();
     ~NetworkSystem() override;
@@ -130,6 +125,4 @@ private:
     std::optional<Blowfish> m_Cipher;
     RemoteDataHandler m_RemoteDataHandler;
     platform::HttpClient* m_HttpClient = nullptr;
-
-    static NetworkSystem* _msInstance;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "events/event_dispatcher.h"
 #include "net/network_system.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -17,7 +18,9 @@ using namespace std::chrono_literals;
 TEST(NetworkSystemHttp, GetAndPostCallTheHandleWithStatusAndText) {
     platform::World world;
     world.SetClock(platform::ClockMode::Virtual);
-    NetworkSystem* net = platform::SceneObject::CreateObject("__Boot__")->AddComponent<NetworkSystem>();
+    platform::SceneObject::CreateObject("__Boot__");
+    EventDispatcher::CreateInstance();
+    NetworkSystem* net = NetworkSystem::CreateInstance();
     httplib::Server http;
     http.set_keep_alive_max_count(1);  // so stop() need not wait for the client's idle connection
     http.Get("/hello",

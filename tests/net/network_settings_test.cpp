@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "events/event_dispatcher.h"
 #include "net/devserver/tcp_game_server.h"
 #include "net/network_system.h"
 #include "platform/core/scene_object.h"
@@ -66,7 +67,9 @@ TEST(NetworkSettings, TheServiceTakesTheCurrentSettingsWhenItAwakes) {
     {
         platform::World world;
         world.SetClock(platform::ClockMode::Virtual);
-        NetworkSystem* net = platform::SceneObject::CreateObject("__Boot__")->AddComponent<NetworkSystem>();
+        platform::SceneObject::CreateObject("__Boot__");
+        EventDispatcher::CreateInstance();
+        NetworkSystem* net = NetworkSystem::CreateInstance();
         platform::Settings::SetCurrent(previous);
         EXPECT_EQ(net->filter(), nullptr);  // installed per connection
         int accepted = 0, payloads = 0;

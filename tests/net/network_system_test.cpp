@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "events/event_dispatcher.h"
 #include "log_capture.h"
 #include "net/devserver/tcp_game_server.h"
 #include "net/net_message_type.h"
@@ -65,8 +66,9 @@ protected:
 
     void SetUp() override {
         m_World.SetClock(platform::ClockMode::Virtual);
-        platform::SceneObject* boot = platform::SceneObject::CreateObject("__Boot__");
-        net = boot->AddComponent<NetworkSystem>();
+        platform::SceneObject::CreateObject("__Boot__");
+        EventDispatcher::CreateInstance();  // before the service, so it delivers first in each frame
+        net = NetworkSystem::CreateInstance();
         net->SetRemoteDataHandler([this](MemoryStream& body) {
             const auto bytes = body.getbuffer();
             received.push_back(xluaplus::Decode(
