@@ -229,12 +229,15 @@ TEST_F(ContentSystemTest, DownloadsTheUnionVerifiedIntoTheCache) {
     Await(*cs, cs->Initialize());
     ASSERT_TRUE(Await(*cs, cs->LoadContentCatalog(cdn.Url("catalog_2.0.0.json"))));
 
+    cs->SetMaxConcurrentDownloads(2);
     auto dl = cs->DownloadDependencies({"k2", "k1", "lua", "s"});
     float lastFraction = 0.0f;
     std::uint64_t lastBytes = 0;
+    std::size_t mostAtOnce = 0;
     for (int i = 0; i < 2000 && !dl.isDone(); ++i) {
         http.Pump();
         cs->Pump();
+        mostAtOnce = std::max(mostAtOnce, cs->ActiveBundleTransfers());
         auto p = cs->GetDownloadStatus(dl);
         EXPECT_GE(p.downloadedBytes, lastBytes) << "progress ran backwards";
         EXPECT_GE(p.Fraction(), lastFraction);
@@ -243,6 +246,7 @@ TEST_F(ContentSystemTest, DownloadsTheUnionVerifiedIntoTheCache) {
         http.Wait(std::chrono::milliseconds(2));
     }
     ASSERT_EQ(dl.Status(), AsyncOperationStatus::Succeeded) << dl.error();
+    EXPECT_EQ(mostAtOnce, 2u) << "never more bundles at once than the setting allows";
     auto final = cs->GetDownloadStatus(dl);
     EXPECT_EQ(final.totalBytes,
               SizeOf(server, "ui.bundle") + SizeOf(server, "extra.bundle") + SizeOf(server, "lua.bundle"));
@@ -263,6 +267,20 @@ TEST_F(ContentSystemTest, DownloadsTheUnionVerifiedIntoTheCache) {
     ASSERT_TRUE(Await(*cs, again));
     EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded);
     EXPECT_EQ(cdn.requests["/bundles/ui.bundle"], 1);
+}
+
+TEST_F(ContentSystemTest, AFullDiskFailsTheDownloadBeforeWritingAnything) {
+    MakeServerCatalog();
+    auto cs = MakeSystem();
+    Await(*cs, cs->Initialize());
+    ASSERT_TRUE(Await(*cs, cs->LoadContentCatalog(cdn.Url("catalog_2.0.0.json"))));
+    cs->Cache().freeSpace = [](const fs::path&) { return std::optional<std::uint64_t>(100); };
+    auto dl = cs->DownloadDependencies({"k1", "k2"});
+    ASSERT_TRUE(Await(*cs, dl));
+    EXPECT_EQ(dl.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(dl.error().find("not enough disk space"), std::string::npos) << dl.error();
+    EXPECT_EQ(cdn.requests["/bundles/ui.bundle"], 0);
+    EXPECT_FALSE(fs::exists(data / "ContentCache" / "bundles"));
 }
 
 TEST_F(ContentSystemTest, ABundleThatDoesNotMatchItsHashIsNeverUsed) {

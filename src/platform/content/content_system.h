@@ -246,6 +246,7 @@ public:
     BundleCache& Cache() { return m_Cache; }
     const ContentSystemOptions& Options() const { return m_Options; }
     void SetMaxConcurrentDownloads(int count) { m_Downloader.SetMaxConcurrent(count); }
+    std::size_t ActiveBundleTransfers() const { return m_Downloader.ActiveTransfers(); }
 
 private:
     struct LocatorSource {
