@@ -315,7 +315,7 @@ bool NetworkSystem::SendStart(std::uint64_t account, const std::string& user) {
 }
 
 void NetworkSystem::Recv(std::uint16_t mid, MemoryStream& data) {
-    if (!socket()) return;  // closed while this chunk was being parsed
+    if (!socket() || isConnecting()) return;  // closed (or replaced) while this chunk was being parsed
     switch (static_cast<NET_MESSAGE_TYPE>(mid)) {
         case NET_MESSAGE_TYPE::MSG_CONNECT_RSP:
             if (m_ConnectParam && m_ConnectParam->callback) {
@@ -341,7 +341,8 @@ void NetworkSystem::reapAttempts() {
 
 void NetworkSystem::Update() {
     // Also after the peer closed: frames that arrived before the end of the stream are delivered.
-    if (m_Receiver && socket()) m_Receiver->process();
+    // Not while a new attempt runs: the receiver still belongs to the connection before it.
+    if (m_Receiver && socket() && !isConnecting()) m_Receiver->process();
     reapAttempts();
 }
 
