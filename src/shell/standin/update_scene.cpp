@@ -1,0 +1,23 @@
+#include "shell/standin/update_scene.h"
+
+#include "platform/core/scene_manager.h"
+#include "platform/reflect/type_builder.h"
+#include "shell/boot/boot.h"
+
+namespace shell_standin {
+
+void UpdateScene::Start() {
+    StartRoutine(Run());
+}
+
+platform::Routine UpdateScene::Run() {
+    while (!Boot::instance()) co_await platform::WaitForEndOfFrame{};
+    co_await platform::SceneManager::LoadSceneAsync("Start");
+}
+
+}  // namespace shell_standin
+
+// Registered under the real name so the "Update" scene file can place it.
+GS_REGISTRATION {
+    platform::Register<shell_standin::UpdateScene>("UpdateScene").Base<platform::Behaviour>();
+}
