@@ -1,0 +1,70 @@
+#include "shell/boot/game_start.h"
+
+#include <memory>
+
+#include "platform/content/content_system.h"
+#include "platform/core/scene_manager.h"
+#include "platform/reflect/type_builder.h"
+#include "shell/boot/boot.h"
+#include "shell/boot/host_device.h"
+#include "shell/logger.h"
+#include "shell/standin/audio_system.h"
+#include "shell/standin/game_sdk.h"
+#include "shell/standin/lua_reader.h"
+#include "shell/standin/lua_system.h"
+#include "shell/standin/resource_system.h"
+#include "shell/standin/tap_game_ads_sdk.h"
+#include "shell/standin/tap_game_sdk.h"
+
+platform::AsyncOperationBase LoadSceneFromContentOrApp(const std::string& name) {
+    if (platform::ContentSystem* content = platform::ContentSystem::Current())
+        if (!content->Locate(name, platform::ResourceType::Scene).empty())
+            return content->LoadSceneAsync(name);
+    return platform::SceneManager::LoadSceneAsync(name);
+}
+
+void GameStart::Start() {
+    StartRoutine(Run());
+}
+
+platform::Routine GameStart::Run() {
+    using platform::WaitForEndOfFrame;
+    while (!Boot::instance()) co_await WaitForEndOfFrame{};
+
+    if (!GameSDK::instance()->IsSDKInit()) co_await GameSDK::instance()->Initialize();
+    if (!TapGameSDK::instance()->IsSDKInit()) {
+        Logger::InfoFormat("TapGameSDK.instance.Initialize{0}", TapGameSDK::instance()->IsSDKInit());
+        co_await TapGameSDK::instance()->Initialize();
+    }
+    if (!TapGameAdsSDK::instance()->IsSDKInit()) {
+        Logger::InfoFormat("TapGameAdsSDK.instance.Initialize{0}", TapGameAdsSDK::instance()->IsSDKInit());
+        co_await TapGameAdsSDK::instance()->Initialize();
+    }
+    co_await WaitForEndOfFrame{};
+
+    ResourceSystem::instance()->Initialize();
+    Logger::Info("ResourceSystem Initailize Complate!");
+    // Kept for the length of this routine, then handed to the Lua system.
+    auto reader = std::make_unique<LuaReader>();
+    co_await reader->LoadAsync();
+    Logger::Info("Scripts Load Complate!");
+    co_await WaitForEndOfFrame{};
+
+    LuaSystem* lua = LuaSystem::instance();
+    lua->Create(std::move(reader));
+    lua->DoString("require 'main.lua'", "chunk");
+    co_await WaitForEndOfFrame{};
+
+    AudioSystem::instance()->Initialize();
+    Logger::Info("SystemDevice " + shell_host::SystemInfo::deviceModel() + ", " +
+                 shell_host::SystemInfo::deviceName());
+    Logger::InfoFormat("Screen.SafeArea {0}", shell_host::RectText(shell_host::Screen::safeArea()));
+    Logger::InfoFormat("Screen.Size {0},{1}", shell_host::Screen::width(), shell_host::Screen::height());
+    co_await platform::WaitForSeconds{0.1f};
+
+    co_await LoadSceneFromContentOrApp("Login");
+}
+
+GS_REGISTRATION {
+    platform::Register<GameStart>("GameStart").Base<platform::Behaviour>();
+}
