@@ -1,0 +1,115 @@
+// gameshell run: boots the client on an application data folder and runs its frames.
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "gameshell_command.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/time.h"
+#include "platform/settings/settings.h"
+#include "shell/boot/boot.h"
+#include "shell/boot/client_host.h"
+
+namespace {
+
+struct RunOptions {
+    std::string appDir;
+    std::string dataDir;
+    std::string settingsFile;
+    std::vector<std::string> overrides;
+    std::string clock = "real";
+    int frames = -1;
+    double seconds = -1.0;
+    double step = 0.05;
+    std::string logLevel = "info";
+    bool autoConfirm = false;
+};
+
+const std::map<std::string, int>& LogLevels() {
+    static const std::map<std::string, int> levels{{"debug", 0}, {"info", 0},   {"warning", 1},
+                                                   {"error", 2}, {"assert", 3}, {"exception", 4},
+                                                   {"none", 5}};
+    return levels;
+}
+
+int Run(const RunOptions& o) {
+    platform::Log::SetConsoleLevel(LogLevels().at(o.logLevel));
+
+    platform::SettingsSources sources;
+    sources.appDataDir = o.appDir;
+    sources.persistentDataDir = o.dataDir;
+    sources.settingsFile = o.settingsFile;
+    sources.overrides = o.overrides;
+    ClientOptions options;
+    options.settings = std::make_shared<const platform::Settings>(platform::Settings::Load(sources));
+    options.clock = o.clock == "virtual" ? platform::ClockMode::Virtual : platform::ClockMode::Real;
+    options.virtualStep = o.step;
+    options.autoConfirm = o.autoConfirm;
+
+    ClientHost client(std::move(options));
+    // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
+    platform::SceneManager::AddSceneLoaded([](platform::Scene& scene, platform::LoadSceneMode) {
+        platform::Log::Info("scene \"" + scene.name() + "\" loaded at " +
+                            std::to_string(platform::Time::time()) + " s");
+    });
+    client.Start();
+    Boot* boot = Boot::instance();
+    if (!boot || !boot->UIRoot)
+        throw GameshellError("the boot sequence did not complete (see the log above)");
+
+    platform::World& world = client.world();
+    int frames = 0;
+    if (o.frames >= 0) {
+        frames = world.RunFrames(o.frames);
+    } else if (o.seconds >= 0.0) {
+        const int before = platform::Time::frameCount();
+        world.RunSeconds(o.seconds);
+        frames = platform::Time::frameCount() - before;
+    } else {
+        world.Run();
+        frames = platform::Time::frameCount();
+    }
+    const std::string scene = platform::SceneManager::GetActiveScene().name();
+    const double played = platform::Time::unscaledTime();
+    client.Shutdown();
+    std::cout << "gameshell: " << frames << " frames, " << played << " s of game time, scene \"" << scene
+              << "\"\n";
+    return 0;
+}
+
+const GameshellCommandRegistration kRun{
+    "run", [](CLI::App& app, int& exitCode) {
+        auto o = std::make_shared<RunOptions>();
+        auto* sub = app.add_subcommand("run", "run the client");
+        sub->add_option("--app-dir", o->appDir, "application data folder (settings.json, Scenes, Resources)")
+            ->required()
+            ->check(CLI::ExistingDirectory);
+        sub->add_option("--data-dir", o->dataDir, "persistent data folder (logs, saves, content cache)")
+            ->required();
+        sub->add_option("--settings", o->settingsFile, "settings file (default: <app-dir>/settings.json)")
+            ->check(CLI::ExistingFile);
+        sub->add_option("--set", o->overrides, "override a setting: key=value (repeatable)")
+            ->allow_extra_args(false);
+        sub->add_option("--clock", o->clock,
+                        "real (paced to the frame rate) or virtual (fixed step, no sleeping)")
+            ->check(CLI::IsMember({"real", "virtual"}))
+            ->capture_default_str();
+        auto* frames = sub->add_option("--frames", o->frames, "run this many frames, then quit")
+                           ->check(CLI::NonNegativeNumber);
+        sub->add_option("--seconds", o->seconds, "run this many seconds of game time, then quit")
+            ->check(CLI::NonNegativeNumber)
+            ->excludes(frames);
+        sub->add_option("--step", o->step, "seconds per frame under the virtual clock")
+            ->check(CLI::Range(0.001, 1.0))
+            ->capture_default_str();
+        sub->add_option("--log-level", o->logLevel,
+                        "console log level: debug|info|warning|error|assert|exception|none")
+            ->check(CLI::IsMember({"debug", "info", "warning", "error", "assert", "exception", "none"}))
+            ->capture_default_str();
+        sub->add_flag("--auto-confirm", o->autoConfirm,
+                      "press the confirm button of every confirmation dialog one frame after it is shown");
+        sub->callback([o, &exitCode] { exitCode = Run(*o); });
+    }};
+
+}  // namespace
