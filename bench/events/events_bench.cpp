@@ -1,0 +1,63 @@
+// Queued broadcast and frame delivery of one million events to a registered listener method, against
+// queueing the same calls as plain callbacks in a vector and running them.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <vector>
+
+#include "events/event_dispatcher.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/reflect/type_builder.h"
+
+namespace {
+
+constexpr int kEvents = 1000000;
+
+class Sink : public platform::Behaviour {
+public:
+    std::int64_t sum = 0;
+    void OnEvent(int value) { sum += value; }
+};
+
+GS_REGISTRATION {
+    platform::Register<Sink>("EventsBenchSink").Base<platform::Behaviour>().Method("OnEvent", &Sink::OnEvent);
+}
+
+void BM_QueuedBroadcast(benchmark::State& state) {
+    platform::Log::SetConsoleLevel(static_cast<int>(platform::LogType::Exception) + 1);
+    platform::World world;
+    EventDispatcher* dispatcher = EventDispatcher::CreateInstance();
+    auto* sink = platform::SceneObject::CreateObject("sink")->AddComponent<Sink>();
+    dispatcher->AddListener("tick", sink, "OnEvent");
+    for (auto _ : state) {
+        for (int i = 0; i < kEvents; ++i) dispatcher->Broadcast("tick", {platform::Value(i & 7)});
+        dispatcher->core().Update();
+    }
+    benchmark::DoNotOptimize(sink->sum);
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
+void BM_QueuedBroadcast_Baseline(benchmark::State& state) {
+    Sink sink;
+    std::vector<std::function<void()>> queue;
+    for (auto _ : state) {
+        for (int i = 0; i < kEvents; ++i) {
+            platform::ValueList args{platform::Value(i & 7)};
+            queue.push_back(
+                [&sink, args = std::move(args)] { sink.OnEvent(static_cast<int>(args[0].AsInt())); });
+        }
+        for (auto& callback : queue) callback();
+        queue.clear();
+    }
+    benchmark::DoNotOptimize(sink.sum);
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
+BENCHMARK(BM_QueuedBroadcast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueuedBroadcast_Baseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
