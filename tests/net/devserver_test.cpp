@@ -27,8 +27,8 @@ TEST(DevServerFaults, ParsesEveryKey) {
 }
 
 TEST(DevServerFaults, RejectsUnknownKeysAndBadValues) {
-    for (const char* spec : {"explode", "close_after=x", "delay_ms=-1", "oversize=maybe", "garbage="})
-        EXPECT_THROW(devserver::ParseTcpFaults(spec), std::invalid_argument) << spec;
+    for (const char* faultText : {"explode", "close_after=x", "delay_ms=-1", "oversize=maybe", "garbage="})
+        EXPECT_THROW(devserver::ParseTcpFaults(faultText), std::invalid_argument) << faultText;
 }
 
 TEST(DevServerCommandLine, ListenAddresses) {

@@ -32,13 +32,13 @@ Value Msg(std::initializer_list<std::pair<const char*, Value>> fields) {
 }
 
 // {cmd = "fault", key = true} or {cmd = "fault", key = N} from "key" or "key=N".
-Value FaultMessage(const std::string& spec) {
+Value FaultMessage(const std::string& faultText) {
     Value::Map m{{std::string("cmd"), Value("fault")}};
-    const auto eq = spec.find('=');
+    const auto eq = faultText.find('=');
     if (eq == std::string::npos)
-        m[spec] = Value(true);
+        m[faultText] = Value(true);
     else
-        m[spec.substr(0, eq)] = Value(std::stoi(spec.substr(eq + 1)));
+        m[faultText.substr(0, eq)] = Value(std::stoi(faultText.substr(eq + 1)));
     return Value(std::move(m));
 }
 

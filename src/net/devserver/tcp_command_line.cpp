@@ -72,7 +72,7 @@ std::unique_ptr<TcpGameServer> StartTcpServer(const TcpCommandLine& cl,
         text << in.rdbuf();
         options.blowfishKey = ParseBlowfishKey(text.str());
     }
-    for (const auto& spec : cl.faults) ApplyTcpFaults(options.faults, spec);
+    for (const auto& faultText : cl.faults) ApplyTcpFaults(options.faults, faultText);
     options.tickMs = cl.tickMs;
     options.log = std::move(log);
     const auto address = ParseTcpListenAddress(cl.address);

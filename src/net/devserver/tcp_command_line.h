@@ -3,7 +3,7 @@
 //   --tcp ADDR                game server address HOST:PORT (port 0 picks a free one)
 //   --blowfish-key HEX        Blowfish envelope key (4 to 56 bytes), the client's "network.blowfish_key"
 //   --blowfish-key-file PATH  the same key read from a file, which keeps it out of the process list
-//   --tcp-fault SPEC          faults for every connection, "key=value,..." (repeatable; see tcp_faults.h)
+//   --tcp-fault FAULTS          faults for every connection, "key=value,..." (repeatable; see tcp_faults.h)
 //   --tick-ms N               send a tick message every N ms after the welcome
 #include <CLI/CLI.hpp>
 

@@ -24,8 +24,8 @@ bool ParseFlag(const std::string& key, const std::string& value) {
 
 }  // namespace
 
-void ApplyTcpFaults(TcpFaults& f, const std::string& spec) {
-    std::stringstream in(spec);
+void ApplyTcpFaults(TcpFaults& f, const std::string& faultText) {
+    std::stringstream in(faultText);
     std::string item;
     while (std::getline(in, item, ',')) {
         if (item.empty()) continue;
@@ -60,9 +60,9 @@ void ApplyTcpFaults(TcpFaults& f, const std::string& spec) {
     }
 }
 
-TcpFaults ParseTcpFaults(const std::string& spec) {
+TcpFaults ParseTcpFaults(const std::string& faultText) {
     TcpFaults f;
-    ApplyTcpFaults(f, spec);
+    ApplyTcpFaults(f, faultText);
     return f;
 }
 

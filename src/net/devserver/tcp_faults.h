@@ -21,8 +21,8 @@ struct TcpFaults {
 };
 
 // Throws std::invalid_argument naming the unknown key or the bad value.
-TcpFaults ParseTcpFaults(const std::string& spec);
-// Applies the keys of spec on top of faults.
-void ApplyTcpFaults(TcpFaults& faults, const std::string& spec);
+TcpFaults ParseTcpFaults(const std::string& faultText);
+// Applies the keys of faultText on top of faults.
+void ApplyTcpFaults(TcpFaults& faults, const std::string& faultText);
 
 }  // namespace devserver

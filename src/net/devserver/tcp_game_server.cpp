@@ -224,16 +224,16 @@ void TcpGameServer::serve(Connection& c) {
         }
     };
     auto applyRunTimeFaults = [&](const Value& v) {
-        std::string spec;
+        std::string faultText;
         for (const auto& [key, value] : v.AsMap()) {
             const auto* name = std::get_if<std::string>(&key);
             if (name == nullptr || *name == "cmd") continue;
-            spec += *name;
-            if (value.GetKind() == Value::Kind::Int) spec += "=" + std::to_string(value.AsInt());
-            if (value.GetKind() == Value::Kind::Bool) spec += value.AsBool() ? "=1" : "=0";
-            spec += ",";
+            faultText += *name;
+            if (value.GetKind() == Value::Kind::Int) faultText += "=" + std::to_string(value.AsInt());
+            if (value.GetKind() == Value::Kind::Bool) faultText += value.AsBool() ? "=1" : "=0";
+            faultText += ",";
         }
-        ApplyTcpFaults(c.faults, spec);
+        ApplyTcpFaults(c.faults, faultText);
         sendMessage(
             Value(Value::Map{{std::string("cmd"), Value("fault")}, {std::string("ok"), Value(true)}}));
         if (c.faults.closeNow) {
