@@ -50,7 +50,10 @@ bool WorldState::LoadSceneNow(const std::string& name, std::string* error) {
         DestroyAllRoots(*s);
         s->m_Live = false;
         auto callbacks = unloadedCallbacks;
-        for (auto& [id, cb] : callbacks) Invoke("sceneUnloaded", nullptr, [&] { cb(*s); });
+        for (auto& entry : callbacks) {
+            auto& cb = entry.second;
+            Invoke("sceneUnloaded", nullptr, [&] { cb(*s); });
+        }
         // Objects created by those callbacks in the dead scene have nowhere to live.
         DestroyAllRoots(*s);
         deadScenes.push_back(std::move(s));
@@ -62,8 +65,10 @@ bool WorldState::LoadSceneNow(const std::string& name, std::string* error) {
     for (auto& r : roots)
         if (SceneObject* o = r.Get(); o && o->m_Scene == fresh && o->activeInHierarchy()) ActivateTree(*o);
     auto callbacks = loadedCallbacks;
-    for (auto& [id, cb] : callbacks)
+    for (auto& entry : callbacks) {
+        auto& cb = entry.second;
         Invoke("sceneLoaded", nullptr, [&] { cb(*fresh, LoadSceneMode::Single); });
+    }
     return true;
 }
 

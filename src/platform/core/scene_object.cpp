@@ -184,8 +184,10 @@ Component* SceneObject::GetComponent(const std::string& typeName) const {
     if (typeName == "RectTransform") return rectTransform();
     const ComponentFactory::Entry* e = ComponentFactory::Find(typeName);
     if (!e) return nullptr;
-    for (const auto& c : m_Components)
-        if (std::type_index(typeid(*c)) == e->type) return c.get();
+    for (const auto& c : m_Components) {
+        const Component& component = *c;
+        if (std::type_index(typeid(component)) == e->type) return c.get();
+    }
     return nullptr;
 }
 
