@@ -5,13 +5,13 @@
 #include <fstream>
 
 #include "flow_test_support.h"
+#include "net/network_system.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "shell/app_config.h"
 #include "shell/boot/boot.h"
 #include "shell/boot/game_loading.h"
 #include "shell/standin/lua_system.h"
-#include "shell/standin/network_system.h"
 #include "shell/standin/resource_system.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
     EXPECT_EQ(Boot::instance()->UIRoot->MainCanvas.Get()->childCount(), 0) << "the UI root was reset";
     (void)uiWindow;
     EXPECT_EQ(LuaSystem::instance()->closeCount, 1);
-    EXPECT_EQ(NetworkSystem::instance()->closeCount, 1);
+    EXPECT_FALSE(NetworkSystem::instance()->connected());
     EXPECT_EQ(ResourceSystem::instance()->cleanAllCount, 1);
     ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 200));
     EXPECT_EQ(scenes.names, (std::vector<std::string>{"Splash", "Update", "Start", "Login", "Loading",

@@ -57,20 +57,20 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
                                       settings.PersistentDataDir().string() + ": " + ec.message());
     shell_host::Screen::Configure(settings);
 
-    m_Http = std::make_unique<platform::HttpClient>(platform::ReadHttpSettings(settings));
+    platform::HttpClient& httpClient = platform::HttpClient::Shared();
+    httpClient.SetSettings(platform::ReadHttpSettings(settings));
     platform::ContentSystemOptions contentOptions;
     contentOptions.appDataPath = settings.AppDataDir();
     contentOptions.persistentDataPath = settings.PersistentDataDir();
-    m_Content = std::make_unique<platform::ContentSystem>(*m_Http, contentOptions);
+    m_Content = std::make_unique<platform::ContentSystem>(httpClient, contentOptions);
 
     m_World = std::make_unique<platform::World>();
     m_World->SetClock(m_Options.clock);
     if (m_Options.virtualStep > 0.0) m_World->SetVirtualStep(m_Options.virtualStep);
     platform::ContentSystem::SetCurrent(m_Content.get());
-    m_World->AddFrameHook(platform::FramePhase::Pumps, [this] {
-        m_Http->Pump();
-        m_Content->Pump();
-    });
+    // HTTP completions first, then the content operations waiting on them.
+    httpClient.AttachTo(*m_World);
+    m_World->AddFrameHook(platform::FramePhase::Pumps, [this] { m_Content->Pump(); });
     ConfirmationDialogs::SetAutoConfirm(m_Options.autoConfirm);
     AppConfig::G_GREY_MODE = false;
     m_Scenes = RegisterAppScenes(settings.AppDataDir());
@@ -84,8 +84,11 @@ ClientHost::~ClientHost() {
     ConfirmationDialogs::Clear();
     if (platform::ContentSystem::Current() == m_Content.get()) platform::ContentSystem::SetCurrent(nullptr);
     m_Content.reset();
-    m_Http.reset();
     Logger::Close();  // in case the run ended before the boot object could close it
+}
+
+platform::HttpClient& ClientHost::http() {
+    return platform::HttpClient::Shared();
 }
 
 void ClientHost::Start() {

@@ -1,6 +1,6 @@
 #pragma once
-// The client put together: settings, the HTTP facility and the content system (current and pumped by the
-// frame loop), the world with the boot sequence as its start-up hook, and the application's scenes.
+// The client put together: settings, the shared HTTP facility and the content system (current and pumped by
+// the frame loop), the world with the boot sequence as its start-up hook, and the application's scenes.
 // The gameshell program and the flow tests both run the client through it.
 #include <filesystem>
 #include <memory>
@@ -42,7 +42,8 @@ public:
     void Shutdown();
 
     platform::World& world() { return *m_World; }
-    platform::HttpClient& http() { return *m_Http; }
+    // The shared HTTP facility (HttpClient::Shared), with the settings' time-outs, attached to the world.
+    platform::HttpClient& http();
     platform::ContentSystem& content() { return *m_Content; }
     const ClientOptions& options() const { return m_Options; }
 
@@ -52,7 +53,6 @@ public:
 
 private:
     ClientOptions m_Options;
-    std::unique_ptr<platform::HttpClient> m_Http;
     std::unique_ptr<platform::ContentSystem> m_Content;
     std::unique_ptr<platform::World> m_World;
     std::vector<std::string> m_Scenes;
