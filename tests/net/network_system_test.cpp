@@ -380,6 +380,26 @@ TEST_F(NetworkSystemTest, FrameLimitIsASetting) {
     EXPECT_FALSE(net->connected());
 }
 
+TEST_F(NetworkSystemTest, SocketErrorsOfAnEarlierConnectionAreIgnored) {
+    StartServer();
+    LogCapture log;
+    // Raised for a connection already closed, delivered while the next one is being made ...
+    ASSERT_TRUE(ConnectToServer());
+    EventDispatcher::instance()->Broadcast("NETWORK_SOCKET_ERROR",
+                                           {platform::Value("err_networkdisconnect")});
+    ASSERT_TRUE(StepUntil([&] { return Received("welcome"); }));
+    // ... and once it is up.
+    EventDispatcher::instance()->Broadcast("NETWORK_SOCKET_ERROR",
+                                           {platform::Value("err_networkdisconnect")});
+    StepFor(30ms);
+    EXPECT_EQ(errors, 0);
+    EXPECT_TRUE(net->connected());
+    EXPECT_EQ(log.Count(platform::LogType::Log, "OnSocketErrorEvent ignored"), 2);
+    const Value v = Msg({{"cmd", "echo"}, {"still", "up"}});
+    ASSERT_TRUE(SendMessage(v));
+    ASSERT_TRUE(StepUntil([&] { return received.back() == v; }));
+}
+
 TEST_F(NetworkSystemTest, ScriptFacingMembersAreRegistered) {
     const auto& registry = platform::TypeRegistry::Instance();
     const platform::TypeInfo* type = registry.Find("NetworkSystem");
