@@ -124,18 +124,20 @@ void EventDispatchCore::Call(const Listener& listener, const ValueList& args) co
 void EventDispatchCore::Update() {
     {
         std::lock_guard lock(m_Lock);
-        if (!m_FiredEvents.empty()) {
-            m_Swap.swap(m_FiredEvents);
+        if (m_DoingEvents.empty()) {
+            m_DoingEvents.swap(m_FiredEvents);  // the usual case: no copy, and both buffers are reused
+        } else {
+            for (EventObj& e : m_FiredEvents) m_DoingEvents.push_back(std::move(e));
             m_FiredEvents.clear();
         }
     }
-    for (EventObj& e : m_Swap) m_DoingEvents.push_back(std::move(e));
-    m_Swap.clear();
-    while (!m_DoingEvents.empty()) {
-        EventObj e = std::move(m_DoingEvents.front());
-        m_DoingEvents.pop_front();
+    // A listener may broadcast (into m_FiredEvents, delivered next frame) or clean up (which empties this).
+    while (m_DoingPos < m_DoingEvents.size()) {
+        const EventObj e = std::move(m_DoingEvents[m_DoingPos++]);
         Call(*e.info, *e.args);
     }
+    m_DoingEvents.clear();
+    m_DoingPos = 0;
     std::lock_guard lock(m_Lock);
     for (auto& [name, list] : m_Events) {
         for (std::size_t i = list.size(); i-- > 0;) {
@@ -152,6 +154,7 @@ void EventDispatchCore::Cleanup() {
         m_FiredEvents.clear();
     }
     m_DoingEvents.clear();
+    m_DoingPos = 0;
 }
 
 int EventDispatchCore::ListenerCount(std::string_view eventName) const {

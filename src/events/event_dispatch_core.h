@@ -7,7 +7,6 @@
 // The lock (re-entrant) guards the listener table and the queue; a listener called by BroadcastFast may
 // register, remove or broadcast again, but must not wait for another thread that needs this dispatcher.
 #include <cstddef>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,7 +77,7 @@ private:
     mutable std::recursive_mutex m_Lock;
     std::map<std::string, std::vector<ListenerPtr>, std::less<>> m_Events;
     std::vector<EventObj> m_FiredEvents;
-    // Main thread only.
-    std::deque<EventObj> m_DoingEvents;
-    std::vector<EventObj> m_Swap;
+    // Main thread only: the events the current update delivers, from m_DoingPos on.
+    std::vector<EventObj> m_DoingEvents;
+    std::size_t m_DoingPos = 0;
 };
