@@ -18,8 +18,6 @@ namespace platform {
 
 namespace {
 
-// Metatable key of our userdata: light userdata -> TypeBinding.
-char kMarker;
 // Registry keys of the metatables of the userdata behind host functions and host callables.
 char kHostFunctionMeta;
 char kHostCallableMeta;
@@ -31,26 +29,44 @@ struct ObjectBox {
     Ref<Object> ref;
 };
 
-// Arguments converted for one call; a few live on the stack.
+// Arguments converted for one call; up to a few live on the C++ stack and only the converted ones are
+// ever constructed.
 class ArgBuffer {
 public:
-    explicit ArgBuffer(int n) : m_N(static_cast<std::size_t>(n)) {
-        if (m_N > kInline) m_Heap.resize(m_N);
+    explicit ArgBuffer(std::size_t capacity) {
+        if (capacity > kInline) {
+            m_Heap.reserve(capacity);
+            m_Data = nullptr;
+        } else {
+            m_Data = reinterpret_cast<Value*>(m_Storage);
+        }
     }
-    std::span<Value> span() {
-        return m_N > kInline ? std::span<Value>(m_Heap) : std::span<Value>(m_Inline, m_N);
+    ~ArgBuffer() { Clear(); }
+    ArgBuffer(const ArgBuffer&) = delete;
+    ArgBuffer& operator=(const ArgBuffer&) = delete;
+
+    void Add(Value&& v) {
+        if (m_Data)
+            new (m_Data + m_Size) Value(std::move(v));
+        else
+            m_Heap.push_back(std::move(v));
+        ++m_Size;
     }
-    void Swap(ArgBuffer& o) {
-        for (std::size_t i = 0; i < kInline; ++i) std::swap(m_Inline[i], o.m_Inline[i]);
-        m_Heap.swap(o.m_Heap);
-        std::swap(m_N, o.m_N);
+    void Clear() {
+        if (m_Data)
+            std::destroy_n(m_Data, m_Size);
+        else
+            m_Heap.clear();
+        m_Size = 0;
     }
+    std::span<Value> span() { return m_Data ? std::span<Value>(m_Data, m_Size) : std::span<Value>(m_Heap); }
 
 private:
     static constexpr std::size_t kInline = 6;
-    Value m_Inline[kInline];
+    alignas(Value) unsigned char m_Storage[kInline * sizeof(Value)];
+    Value* m_Data;
     std::vector<Value> m_Heap;
-    std::size_t m_N;
+    std::size_t m_Size = 0;
 };
 
 std::string Qualified(const MethodBinding& mb) {
@@ -101,48 +117,83 @@ void* ValueSelfPointer(Value& v) {
     }
 }
 
-void ConvertFor(lua_State* L, int first, const MethodInfo* m, std::span<Value> args) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const int idx = first + static_cast<int>(i);
-        const TypeRef* type = m && i < m->params.size() ? m->params[i].type : nullptr;
-        args[i] = type ? LuaToValue(L, idx, *type) : LuaToValue(L, idx);
+// One argument: numbers for numeric parameters and the plain kinds inline, tables as the parameter asks,
+// the rest as LuaToValue does.
+Value ArgValue(lua_State* L, int idx, const TypeRef* type) {
+    if (type) {
+        int ok = 0;
+        if (type->kind == TypeKind::Float) {
+            const lua_Number n = lua_tonumberx(L, idx, &ok);
+            if (ok) return Value(static_cast<double>(n));
+        } else if (type->kind == TypeKind::Int || type->kind == TypeKind::Enum) {
+            const lua_Integer i = lua_tointegerx(L, idx, &ok);
+            if (ok) return Value(static_cast<std::int64_t>(i));
+        }
+    }
+    switch (lua_type(L, idx)) {
+        case LUA_TNUMBER:
+            if (lua_isinteger(L, idx)) return Value(static_cast<std::int64_t>(lua_tointeger(L, idx)));
+            return Value(static_cast<double>(lua_tonumber(L, idx)));
+        case LUA_TBOOLEAN:
+            return Value(lua_toboolean(L, idx) != 0);
+        case LUA_TNIL:
+        case LUA_TNONE:
+            return Value();
+        case LUA_TSTRING: {
+            std::size_t n = 0;
+            const char* s = lua_tolstring(L, idx, &n);
+            return Value(std::string(s, n));
+        }
+        default:
+            return type ? LuaToValue(L, idx, *type) : LuaToValue(L, idx);
     }
 }
 
-// Converts the arguments and picks the overload; throws with the registry's explanation when none fits.
-const MethodInfo* Choose(lua_State* L, const MethodBinding& mb, int first, ArgBuffer& buffer) {
-    std::span<Value> args = buffer.span();
+void ConvertFor(lua_State* L, int first, int count, const MethodInfo* m, ArgBuffer& out) {
+    out.Clear();
+    for (int i = 0; i < count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        out.Add(ArgValue(L, first + i, m && k < m->params.size() ? m->params[k].type : nullptr));
+    }
+}
+
+[[noreturn]] void NoOverload(const MethodBinding& mb, std::span<const Value> args) {
     std::string error;
-    if (mb.overloads.empty()) throw ReflectError(Qualified(mb) + ": no overload is visible to scripts");
+    ResolveOverload(mb.overloads, args, &error);
+    throw ReflectError(error.empty() ? Qualified(mb) + ": no overload fits" : error);
+}
+
+// Converts the arguments and picks the overload; throws with the registry's explanation when none fits.
+const MethodInfo* Choose(lua_State* L, const MethodBinding& mb, int first, int count, ArgBuffer& args) {
     if (mb.overloads.size() == 1) {
-        ConvertFor(L, first, mb.overloads[0], args);
-        const MethodInfo* m = ResolveOverload(mb.overloads, args, &error);
-        if (!m) throw ReflectError(error);
+        const MethodInfo* m = mb.overloads[0];
+        ConvertFor(L, first, count, m, args);
+        if (!m->TakesCount(args.span().size())) NoOverload(mb, args.span());
         return m;
     }
+    if (mb.overloads.empty()) throw ReflectError(Qualified(mb) + ": no overload is visible to scripts");
     bool tableArgument = false;
     if (mb.copiesTables)
-        for (std::size_t i = 0; i < args.size() && !tableArgument; ++i)
-            tableArgument = lua_type(L, first + static_cast<int>(i)) == LUA_TTABLE;
+        for (int i = 0; i < count && !tableArgument; ++i)
+            tableArgument = lua_type(L, first + i) == LUA_TTABLE;
     if (tableArgument) {
         // Tables convert differently per overload (a List, a Map or a reference): score each conversion.
         const MethodInfo* best = nullptr;
         int bestScore = -1;
         for (const MethodInfo* m : mb.overloads) {
-            ArgBuffer candidate(static_cast<int>(args.size()));
-            ConvertFor(L, first, m, candidate.span());
-            int s = m->Score(candidate.span());
-            if (s > bestScore) {
-                best = m, bestScore = s;
-                buffer.Swap(candidate);
-            }
+            ArgBuffer candidate(static_cast<std::size_t>(count));
+            ConvertFor(L, first, count, m, candidate);
+            const int score = m->Score(candidate.span());
+            if (score > bestScore) best = m, bestScore = score;
         }
-        if (best) return best;
-        args = buffer.span();
+        if (best) {
+            ConvertFor(L, first, count, best, args);
+            return best;
+        }
     }
-    ConvertFor(L, first, nullptr, args);
-    const MethodInfo* m = ResolveOverload(mb.overloads, args, &error);
-    if (!m) throw ReflectError(error);
+    ConvertFor(L, first, count, nullptr, args);
+    const MethodInfo* m = ResolveOverload(mb.overloads, args.span());
+    if (!m) NoOverload(mb, args.span());
     return m;
 }
 
@@ -166,20 +217,33 @@ void* ObjectSelf(lua_State* L, const TypeBinding& tb, std::string_view member) {
     return o;
 }
 
+// The binding of our userdata at idx (its payload in `ud`), or null. `expected` is tried first.
+const TypeBinding* UserdataBinding(lua_State* L, int idx, void** ud, const TypeBinding* expected = nullptr) {
+    *ud = lua_touserdata(L, idx);
+    if (!*ud || !lua_getmetatable(L, idx)) return nullptr;
+    const void* mt = lua_topointer(L, -1);
+    lua_settop(L, -2);
+    if (expected && expected->metatablePtr == mt) return expected;
+    return LuaBinding::Of(L)->BindingOfMetatable(mt);
+}
+
 // The instance a method closure is called on (argument 1).
 void* SelfOf(lua_State* L, const MethodBinding& mb) {
-    const TypeBinding* tb = LuaBinding::Of(L)->BindingAt(L, 1);
+    void* ud = nullptr;
+    const TypeBinding* tb = UserdataBinding(L, 1, &ud, mb.ownerBinding);
     if (!tb)
         throw ReflectError(Qualified(mb) + ": called without an instance (use obj:" + mb.name + "(...))");
-    const bool compatible = tb->info && mb.owner && (tb->info == mb.owner || tb->info->IsA(*mb.owner));
     if (tb->kind == LuaBinding::Kind::Object) {
-        void* self = ObjectSelf(L, *tb, mb.name);
-        if (mb.valueSelf || !compatible) throw ReflectError(Qualified(mb) + ": called on a " + tb->name);
-        return self;
+        Object* o = static_cast<ObjectBox*>(ud)->ref.Get();
+        if (!o) throw ReflectError(tb->name + "." + mb.name + ": the object has been destroyed");
+        if (tb != mb.ownerBinding &&
+            (mb.valueSelf || !tb->info || (tb->info != mb.owner && !tb->info->IsA(*mb.owner))))
+            throw ReflectError(Qualified(mb) + ": called on a " + tb->name);
+        return o;
     }
     if (!mb.valueSelf || tb->info != mb.owner)
         throw ReflectError(Qualified(mb) + ": called on a " + tb->name);
-    return ValueSelfPointer(*static_cast<Value*>(lua_touserdata(L, 1)));
+    return ValueSelfPointer(*static_cast<Value*>(ud));
 }
 
 int Invoke(lua_State* L, const MethodBinding& mb) {
@@ -191,9 +255,10 @@ int Invoke(lua_State* L, const MethodBinding& mb) {
         self = SelfOf(L, mb);
         first = 2;
     }
-    ArgBuffer args(std::max(0, lua_gettop(L) - first + 1));
-    const MethodInfo* m = Choose(L, mb, first, args);
-    Value result = m->invoker(self, args.span(), *m);
+    const int count = std::max(0, lua_gettop(L) - first + 1);
+    ArgBuffer args(static_cast<std::size_t>(count));
+    const MethodInfo* m = Choose(L, mb, first, count, args);
+    const Value result = m->invoker(self, args.span(), *m);
     return PushResult(L, *m, result);
 }
 
@@ -223,6 +288,7 @@ int ResolveMember(lua_State* L, const TypeBinding& tb) {
     if (!methods.empty()) {
         MethodBinding& mb = b.NewMethodBinding(tb.info, name, std::move(methods), false, false,
                                                tb.kind == LuaBinding::Kind::Value);
+        mb.ownerBinding = &tb;
         b.PushMethodClosure(L, mb);
     } else if (const PropertyInfo* p = tb.info->FindProperty(name); p && p->IsScriptVisible()) {
         lua_pushlightuserdata(L, const_cast<PropertyInfo*>(p));
@@ -332,8 +398,8 @@ int OperatorMeta(lua_State* L) {
     return LuaGuarded(L, [&] {
         const auto& mb = *static_cast<const MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
         const int n = mb.name == "__unm" || mb.name == "__len" ? 1 : 2;
-        ArgBuffer args(n);
-        ConvertFor(L, 1, nullptr, args.span());
+        ArgBuffer args(static_cast<std::size_t>(n));
+        ConvertFor(L, 1, n, nullptr, args);
         const MethodInfo* m = ResolveOverload(mb.overloads, args.span());
         if (!m && n == 2) {
             for (int side = 1; side <= 2 && !m; ++side) {
@@ -489,8 +555,9 @@ int DestroyHostFunction(lua_State* L) {
 int CallHostCallable(lua_State* L) {
     return LuaGuarded(L, [&] {
         const auto& c = *static_cast<const Callable*>(lua_touserdata(L, lua_upvalueindex(1)));
-        ArgBuffer args(lua_gettop(L));
-        ConvertFor(L, 1, nullptr, args.span());
+        const int n = lua_gettop(L);
+        ArgBuffer args(static_cast<std::size_t>(n));
+        ConvertFor(L, 1, n, nullptr, args);
         Value result = c.Invoke(args.span());
         LuaPushValue(L, result);
         return 1;
@@ -647,8 +714,8 @@ void LuaBinding::BuildMetatable(TypeBinding& tb) {
     lua_State* L = m_L;
     LuaStackGuard guard(L);
     lua_createtable(L, 0, 16);
-    lua_pushlightuserdata(L, &tb);
-    lua_rawsetp(L, -2, &kMarker);
+    tb.metatablePtr = lua_topointer(L, -1);
+    m_ByMetatable.emplace(tb.metatablePtr, &tb);
     lua_pushlstring(L, tb.name.data(), tb.name.size());
     lua_setfield(L, -2, "__name");
     // Scripts see the type name instead of the metatable.
@@ -757,11 +824,8 @@ void LuaBinding::PushValueType(lua_State* L, const Value& value) {
 }
 
 const LuaBinding::TypeBinding* LuaBinding::BindingAt(lua_State* L, int idx) const {
-    if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
-    lua_rawgetp(L, -1, &kMarker);
-    const auto* tb = static_cast<const TypeBinding*>(lua_touserdata(L, -1));
-    lua_pop(L, 2);
-    return tb;
+    void* ud = nullptr;
+    return lua_type(L, idx) == LUA_TUSERDATA ? UserdataBinding(L, idx, &ud) : nullptr;
 }
 
 const Ref<Object>* LuaBinding::ObjectHandleAt(lua_State* L, int idx, const TypeBinding** type) const {

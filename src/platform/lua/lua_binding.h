@@ -37,12 +37,15 @@ public:
         const TypeInfo* info = nullptr;  // null: a struct type nobody registered
         Kind kind = Kind::Object;
         std::string name;
-        int metatable = LUA_NOREF;  // registry slot of the instance metatable
+        int metatable = LUA_NOREF;           // registry slot of the instance metatable
+        const void* metatablePtr = nullptr;  // its identity, for the lookup from a userdata
     };
 
     // One name of one type: its overloads as a closure sees them.
     struct MethodBinding {
         const TypeInfo* owner = nullptr;
+        const TypeBinding* ownerBinding =
+            nullptr;  // instance methods: the type whose members hold the closure
         std::string name;
         std::vector<const MethodInfo*> overloads;
         bool isStatic = false;
@@ -68,6 +71,11 @@ public:
     void PushValueType(lua_State* L, const Value& value);
     // The binding of one of our userdata, or null for anything else.
     const TypeBinding* BindingAt(lua_State* L, int idx) const;
+    // Same, given the identity of the value's metatable.
+    const TypeBinding* BindingOfMetatable(const void* metatable) const {
+        auto it = m_ByMetatable.find(metatable);
+        return it == m_ByMetatable.end() ? nullptr : it->second;
+    }
     // Handle inside an object userdata (it may be dead), or null when idx holds no engine object.
     const Ref<Object>* ObjectHandleAt(lua_State* L, int idx, const TypeBinding** type = nullptr) const;
     // The value inside a value-type userdata, or null.
@@ -113,6 +121,7 @@ private:
     std::unordered_map<const TypeInfo*, std::unique_ptr<TypeBinding>> m_Types;
     std::unique_ptr<TypeBinding> m_UnregisteredStruct;
     std::unordered_map<std::type_index, TypeBinding*> m_ByDynamicType;
+    std::unordered_map<const void*, const TypeBinding*> m_ByMetatable;
     std::unordered_map<ValueKind, TypeBinding*> m_ByValueKind;
     std::vector<std::unique_ptr<MethodBinding>> m_Methods;
     std::unordered_map<const void*, std::weak_ptr<LuaCallable>> m_Callables;

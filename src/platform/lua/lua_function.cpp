@@ -38,53 +38,38 @@ LuaError LuaErrorFromStack(lua_State* L, int status) {
 
 LuaCallable::LuaCallable(std::shared_ptr<LuaEnvCore> core, lua_State* L) : m_Ref(std::move(core), L) {}
 
-LuaCallable::Frame LuaCallable::Begin(int nargs) const {
-    lua_State* L = m_Ref.state();
-    if (!L || !lua_checkstack(L, nargs + 3)) return {};
-    m_Ref.core()->EnterCall();
-    const int base = lua_gettop(L) + 1;
-    lua_pushcfunction(L, &LuaBinding::Traceback);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_Ref.ref());
-    return {L, base};
-}
-
-bool LuaCallable::Finish(const Frame& frame, int nargs, int nresults, LuaError* error,
-                         const std::string_view* prefix) const {
-    const int status = lua_pcall(frame.L, nargs, nresults, frame.base);
-    if (status == LUA_OK) return true;
-    LuaError e = LuaErrorFromStack(frame.L, status);
-    End(frame);
+void LuaCallable::Failed(lua_State* L, int status, LuaError* error, const std::string_view* prefix) const {
+    LuaError e = LuaErrorFromStack(L, status);
+    lua_settop(L, -3);  // the error and the handler
+    m_Ref.core()->LeaveCall();
     Report(std::move(e), error, prefix);
-    return false;
 }
 
-void LuaCallable::End(const Frame& frame) const {
-    lua_settop(frame.L, frame.base - 1);
-    // Keeps the core while a deferred close may run.
-    std::shared_ptr<LuaEnvCore> core = m_Ref.core();
-    core->LeaveCall();
+int LuaCallable::LuaTraceback(lua_State* L) {
+    return LuaBinding::Traceback(L);
 }
 
 Value LuaCallable::Invoke(std::span<const Value> args) {
-    const Frame frame = Begin(static_cast<int>(args.size()));
-    if (!frame.L) return Value();
+    const int nargs = static_cast<int>(args.size());
+    lua_State* L = Begin(nargs);
+    if (!L) return Value();
+    const int base = lua_gettop(L);
     try {
-        for (const Value& a : args) LuaPushValue(frame.L, a);
+        for (const Value& a : args) LuaPushValue(L, a);
     } catch (...) {
-        Abort(frame);
+        Abort(L, base);
         throw;
     }
     LuaError error;
-    if (!Finish(frame, static_cast<int>(args.size()), 1, &error, nullptr))
-        throw LuaException(std::move(error));
+    if (!Finish(L, nargs, 1, &error, nullptr)) throw LuaException(std::move(error));
     Value result;
     try {
-        result = LuaToValue(frame.L, -1);
+        result = LuaToValue(L, -1);
     } catch (...) {
-        End(frame);
+        End(L, 1);
         throw;
     }
-    End(frame);
+    End(L, 1);
     return result;
 }
 

@@ -47,22 +47,47 @@ public:
         return p && typeid(*p) == typeid(LuaCallable) ? static_cast<LuaCallable*>(p) : nullptr;
     }
 
-    // Call protocol of the typed fast path. Begin makes room for `nargs` arguments and pushes the
-    // traceback handler and the function (frame.L is null when the environment is gone or the stack cannot
-    // grow); the caller pushes the arguments; Finish runs the protected call and, on failure, fills `error`
-    // (when given), logs `prefix` + error (when given) and restores the stack. On success the `nresults`
-    // results are on top until End. Abort undoes Begin when pushing the arguments failed.
-    struct Frame {
-        lua_State* L = nullptr;
-        int base = 0;  // stack index of the traceback handler
-    };
-    Frame Begin(int nargs) const;
-    bool Finish(const Frame& frame, int nargs, int nresults, LuaError* error,
-                const std::string_view* prefix) const;
-    void End(const Frame& frame) const;
-    void Abort(const Frame& frame) const { End(frame); }
+    // Call protocol of the typed fast path, all relative to the stack top so that no absolute index is
+    // needed. Begin makes room for `nargs` arguments and pushes the traceback handler and the function
+    // (null when the environment is gone or the stack cannot grow); the caller pushes the arguments; Finish
+    // runs the protected call and, on failure, fills `error` (when given), logs `prefix` + error (when
+    // given) and restores the stack. On success the `nresults` results are on top until End. Abort(L, base)
+    // undoes Begin when pushing the arguments failed; `base` is lua_gettop(L) right after Begin.
+    lua_State* Begin(int nargs) const {
+        lua_State* L = m_Ref.state();
+        if (!L) return nullptr;
+        // Like the auxiliary library, a few pushes rely on the free slots Lua guarantees to C code; longer
+        // argument lists grow the stack first.
+        if (nargs > kUncheckedArgs && !lua_checkstack(L, nargs + 2)) return nullptr;
+        m_Ref.core()->EnterCall();
+        lua_pushcfunction(L, &LuaTraceback);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_Ref.ref());
+        return L;
+    }
+    bool Finish(lua_State* L, int nargs, int nresults, LuaError* error,
+                const std::string_view* prefix) const {
+        const int status = lua_pcall(L, nargs, nresults, -(nargs + 2));
+        if (status == LUA_OK) return true;
+        Failed(L, status, error, prefix);
+        return false;
+    }
+    void End(lua_State* L, int nresults) const {
+        lua_settop(L, -(nresults + 2));  // the results and the handler
+        m_Ref.core()->LeaveCall();       // a deferred close keeps the core alive while it runs
+    }
+    void Abort(lua_State* L, int base) const {
+        lua_settop(L, base - 2);
+        m_Ref.core()->LeaveCall();
+    }
+
+    static constexpr int kUncheckedArgs = 3;
+
+    // The message handler of every protected call: appends the Lua traceback to the message.
+    static int LuaTraceback(lua_State* L);
 
 private:
+    void Failed(lua_State* L, int status, LuaError* error, const std::string_view* prefix) const;
+
     LuaRegistryRef m_Ref;
 };
 
@@ -122,12 +147,13 @@ public:
     // Does nothing (false / nullopt) when empty or closed; a failed call is logged as an error line
     // prefix + message + "\n" + traceback.
     auto Call(std::string_view prefix, A... args) const {
+        // An invalid callable fails without a log line (no error sink is given).
         if constexpr (std::is_void_v<R>) {
-            if (!this->callable.get() || !this->callable.IsValid()) return false;
+            if (!this->callable.get()) return false;
             return Run(nullptr, nullptr, &prefix, args...);
         } else {
             std::optional<R> out;
-            if (!this->callable.get() || !this->callable.IsValid()) return out;
+            if (!this->callable.get()) return out;
             R value{};
             if (Run(&value, nullptr, &prefix, args...)) out = std::move(value);
             return out;
@@ -157,34 +183,36 @@ private:
 
     bool Run(Result* out, LuaError* error, const std::string_view* prefix, A... args) const {
         if (const LuaCallable* fn = LuaCallable::From(this->callable)) {
-            const LuaCallable::Frame frame = fn->Begin(static_cast<int>(sizeof...(A)));
-            if (!frame.L) {
+            constexpr int nargs = static_cast<int>(sizeof...(A));
+            constexpr int nresults = std::is_void_v<R> ? 0 : 1;
+            lua_State* L = fn->Begin(nargs);
+            if (!L) {
                 detail::LuaCallInvalid(error);
                 return false;
             }
             if constexpr (!detail::LuaPushNoThrow<A...>) {
+                const int base = lua_gettop(L);
                 try {
-                    (LuaPush(frame.L, args), ...);
+                    (LuaPush(L, args), ...);
                 } catch (const std::exception& e) {
-                    fn->Abort(frame);
+                    fn->Abort(L, base);
                     detail::LuaResultFailed(prefix, error, e.what());
                     return false;
                 }
             } else {
-                (LuaPush(frame.L, args), ...);
+                (LuaPush(L, args), ...);
             }
-            constexpr int nresults = std::is_void_v<R> ? 0 : 1;
-            if (!fn->Finish(frame, static_cast<int>(sizeof...(A)), nresults, error, prefix)) return false;
+            if (!fn->Finish(L, nargs, nresults, error, prefix)) return false;
             if constexpr (!std::is_void_v<R>) {
                 try {
-                    *out = LuaTo<R>(frame.L, -1);
+                    *out = LuaTo<R>(L, -1);
                 } catch (const std::exception& e) {
-                    fn->End(frame);
+                    fn->End(L, nresults);
                     detail::LuaResultFailed(prefix, error, e.what());
                     return false;
                 }
             }
-            fn->End(frame);
+            fn->End(L, nresults);
             return true;
         }
         if (!this->callable.IsValid()) {
