@@ -4,7 +4,9 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/world.h"
 #include "platform/lua/lua_api_doc.h"
+#include "platform/lua/lua_env.h"
 #include "platform_lua/probe.h"
 
 using namespace platform;
@@ -36,6 +38,13 @@ TEST(LuaDocs, StubsAnnotateForEditors) {
         EXPECT_NE(lua.find(expected), std::string::npos) << expected;
     }
     EXPECT_EQ(lua.find("Secret"), std::string::npos);
+    // The stubs are valid Lua (compiled, not run).
+    World world;
+    LuaEnv env;
+    ASSERT_TRUE(env.SetGlobal("stubs", lua));
+    LuaResult r = env.DoString("local f, err = load(stubs, '=stubs', 't') return f ~= nil, err");
+    ASSERT_TRUE(r.ok) << r.error.ToString();
+    EXPECT_EQ(r.values[0], Value(true)) << r.values[1].ToString();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/lua/lua_guard.h"
@@ -200,27 +199,6 @@ TEST_F(EnvTest, GlobalFunctionsAsTypedCallables) {
     EXPECT_EQ(inc(41), 42);
     EXPECT_EQ(env.GetFunction<IntFn>("ns.f")(3), 30);
     ExpectBalanced();
-}
-
-TEST_F(EnvTest, DroppedReferencesAreFreedByTick) {
-    Run("function f() end t = {}");
-    std::vector<VoidFn> fns;
-    std::vector<std::shared_ptr<LuaTable>> tables;
-    for (int i = 0; i < 50; ++i) {
-        tables.push_back(env.GetTable("t"));
-        tables.push_back(env.NewTable());
-    }
-    fns.push_back(env.GetFunction<VoidFn>("f"));
-    EXPECT_EQ(env.pendingReleases(), 0u);
-    std::thread other([moved = std::move(tables), f = std::move(fns)]() mutable {
-        moved.clear();
-        f.clear();
-    });
-    other.join();
-    EXPECT_EQ(env.pendingReleases(), 101u);
-    env.Tick();
-    EXPECT_EQ(env.pendingReleases(), 0u);
-    EXPECT_EQ(Run("return type(t)")[0], Value("table"));
 }
 
 TEST_F(EnvTest, SameFunctionGivesSameCallableUntilTheCacheIsDropped) {

@@ -228,7 +228,6 @@ std::shared_ptr<LuaTable> LuaEnv::NewTable() {
 void LuaEnv::Tick() {
     if (!m_Core->alive()) return;
     m_Core->DrainReleases();
-    m_Core->binding->PruneCallables();
 }
 
 void LuaEnv::FullGc() {

@@ -205,7 +205,8 @@ private:
             if (!fn->Finish(L, nargs, nresults, error, prefix)) return false;
             if constexpr (!std::is_void_v<R>) {
                 try {
-                    *out = LuaTo<R>(L, -1);
+                    // A function that returns nothing gives the default (false, 0, empty), as Delegate does.
+                    *out = lua_isnil(L, -1) ? R{} : LuaTo<R>(L, -1);
                 } catch (const std::exception& e) {
                     fn->End(L, nresults);
                     detail::LuaResultFailed(prefix, error, e.what());
@@ -226,7 +227,7 @@ private:
             return false;
         if constexpr (!std::is_void_v<R>) {
             try {
-                *out = FromValue<R>(result);
+                *out = result.IsNil() ? R{} : FromValue<R>(result);
             } catch (const std::exception& e) {
                 detail::LuaResultFailed(prefix, error, e.what());
                 return false;
