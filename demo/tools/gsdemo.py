@@ -1,0 +1,229 @@
+"""The demo's moving parts, shared by `./x demo` (demo/tools/run_demo.py) and the end-to-end test.
+
+    tools = Tools.find(build_dir)
+    layout = build_demo(tools, work_dir)          # the application folder (1.0.0 inside) and the CDN (1.0.1)
+    with DevServer(tools, layout) as server:      # CDN and game server on free loopback ports
+        client = client_command(tools, layout, server, data_dir, clock="real")
+
+Content lives in demo/content/<version>/; a version folder holds only what changed since the one before it,
+and is laid over the earlier ones (so 1.0.1 = 1.0.0 + demo/content/1.0.1).
+"""
+from __future__ import annotations
+
+import json
+import os
+import pathlib
+import re
+import shutil
+import signal
+import subprocess
+import threading
+import time
+
+DEMO = pathlib.Path(__file__).resolve().parent.parent
+CONTENT = DEMO / "content"
+APP = DEMO / "app"
+
+BUILTIN_VERSION = "1.0.0"
+CDN_VERSION = "1.0.1"
+# The installed application's version as the device reports it: name "1.0" and code 0 read as 1.0.0.
+APP_VERSION_NAME = "1.0"
+APP_VERSION_CODE = "0"
+
+
+class DemoError(RuntimeError):
+    pass
+
+
+class Tools:
+    def __init__(self, build_dir: pathlib.Path):
+        self.build_dir = pathlib.Path(build_dir)
+        self.gameshell = self.build_dir / "apps/gameshell/gameshell"
+        self.pack = self.build_dir / "apps/gameshell-pack/gameshell-pack"
+        self.devserver = self.build_dir / "apps/gameshell-devserver/gameshell-devserver"
+
+    @classmethod
+    def find(cls, build_dir) -> "Tools":
+        tools = cls(build_dir)
+        for exe in (tools.gameshell, tools.pack, tools.devserver):
+            if not os.access(exe, os.X_OK):
+                raise DemoError(f"{exe} is not built (./x build)")
+        return tools
+
+
+def app_settings(app_dir: pathlib.Path = APP) -> dict:
+    return json.loads((app_dir / "settings.json").read_text(encoding="utf-8"))
+
+
+def content_path(bucket: str) -> str:
+    """Where C_CDN_URL points below the CDN base (grey mode off)."""
+    return f"client_api/v1/buckets/{bucket}/release_by_badge/current/content"
+
+
+def stage(version: str, dest: pathlib.Path) -> pathlib.Path:
+    """The plain content folder of a version: every version folder up to it, laid over one another."""
+    versions = sorted((p.name for p in CONTENT.iterdir() if p.is_dir()), key=version_key)
+    if version not in versions:
+        raise DemoError(f"no content folder demo/content/{version}")
+    if dest.exists():
+        shutil.rmtree(dest)
+    dest.mkdir(parents=True)
+    for v in versions[: versions.index(version) + 1]:
+        shutil.copytree(CONTENT / v, dest, dirs_exist_ok=True)
+    return dest
+
+
+def version_key(text: str):
+    return tuple(int(p) for p in text.split("."))
+
+
+def run_tool(args, what: str, env=None) -> str:
+    proc = subprocess.run([str(a) for a in args], capture_output=True, text=True, env=env)
+    if proc.returncode != 0:
+        raise DemoError(f"{what} failed ({proc.returncode}):\n{proc.stdout}{proc.stderr}")
+    return proc.stdout
+
+
+class Layout:
+    """The folders of one demo installation under a work folder."""
+
+    def __init__(self, work: pathlib.Path):
+        self.work = pathlib.Path(work)
+        self.app = self.work / "app"            # the application data folder, 1.0.0 built in
+        self.cdn = self.work / "cdn"            # what the development CDN serves
+        self.staging = self.work / "staging"
+        self.settings = app_settings(APP if not (self.app / "settings.json").exists() else self.app)
+        self.bucket = self.settings["G_UOS_PROJECT_UUID"]
+        self.content = self.cdn / content_path(self.bucket)
+        self.login_url = self.cdn / "v1" / "LoginUrl.json"
+
+    def exists(self) -> bool:
+        return (self.app / "Content/catalog.json").exists() and (
+            self.content / f"catalog_{CDN_VERSION}.json").exists()
+
+    def bundles(self, catalog: pathlib.Path) -> dict:
+        """Bundle name -> size of a catalog."""
+        data = json.loads(catalog.read_text(encoding="utf-8"))
+        return {b["name"]: int(b["size"]) for b in data["bundles"]}
+
+    def expected_download(self) -> dict:
+        """Bundles of the CDN catalog that the application does not hold: what the update downloads."""
+        shipped = self.bundles(self.app / "Content/catalog.json")
+        published = self.bundles(self.content / f"catalog_{CDN_VERSION}.json")
+        return {name: size for name, size in published.items() if name not in shipped}
+
+
+def build_demo(tools: Tools, work: pathlib.Path, quiet: bool = True) -> Layout:
+    """Builds the application folder with 1.0.0 inside and the CDN folder with 1.0.1, afresh."""
+    layout = Layout(work)
+    for d in (layout.app, layout.cdn, layout.staging):
+        if d.exists():
+            shutil.rmtree(d)
+    shutil.copytree(APP, layout.app)
+    layout.settings = app_settings(layout.app)
+    settings = ["--settings", layout.app / "settings.json"]
+    flags = ["--quiet"] if quiet else []
+    builtin = stage(BUILTIN_VERSION, layout.staging / BUILTIN_VERSION)
+    out = run_tool([tools.pack, "build", builtin, "--out", layout.staging / "cdn-1.0.0", "--builtin", layout.app,
+                    *settings, *flags], "gameshell-pack build 1.0.0 --builtin")
+    published = stage(CDN_VERSION, layout.staging / CDN_VERSION)
+    out += run_tool([tools.pack, "build", published, "--out", layout.content, *settings, *flags],
+                    "gameshell-pack build 1.0.1")
+    layout.pack_output = out
+    return layout
+
+
+class DevServer:
+    """gameshell-devserver with the CDN and the game server on free loopback ports; stderr is collected."""
+
+    def __init__(self, tools: Tools, layout: Layout, on_line=None):
+        self.tools = tools
+        self.layout = layout
+        self.on_line = on_line
+        self.lines: list[str] = []
+        self.http = self.tcp = None
+        self.proc = None
+        self._lock = threading.Lock()
+
+    def __enter__(self):
+        self.proc = subprocess.Popen(
+            [str(self.tools.devserver), "--http", "127.0.0.1:0", "--cdn-root", str(self.layout.cdn),
+             "--tcp", "127.0.0.1:0"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
+        deadline = time.monotonic() + 10
+        while (self.http is None or self.tcp is None) and time.monotonic() < deadline:
+            line = self.proc.stdout.readline()
+            if not line:
+                break
+            kind, _, address = line.strip().partition(": ")
+            if kind == "http":
+                self.http = address
+            elif kind == "tcp":
+                self.tcp = address
+        if self.http is None or self.tcp is None:
+            self.stop()
+            raise DemoError("gameshell-devserver did not report its addresses:\n" + self.proc.stderr.read())
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        # The web service's login-server document, answered by the same HTTP server.
+        host, port = self.tcp.rsplit(":", 1)
+        self.layout.login_url.parent.mkdir(parents=True, exist_ok=True)
+        self.layout.login_url.write_text(json.dumps({"host": host, "port": int(port)}) + "\n")
+        return self
+
+    def _read(self):
+        for line in self.proc.stderr:
+            line = line.rstrip("\n")
+            with self._lock:
+                self.lines.append(line)
+            if self.on_line:
+                self.on_line(line)
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if getattr(self, "_reader", None):
+            self._reader.join(timeout=5)
+
+    def snapshot(self) -> list[str]:
+        with self._lock:
+            return list(self.lines)
+
+    @property
+    def cdn_base(self) -> str:
+        return f"http://{self.http}"
+
+
+def client_command(tools: Tools, layout: Layout, server: DevServer, data_dir: pathlib.Path, clock: str,
+                   extra=()) -> list[str]:
+    return [str(tools.gameshell), "run", "--app-dir", str(layout.app), "--data-dir", str(data_dir),
+            "--clock", clock, "--auto-confirm",
+            "--set", f"CDN_BASE_URL={server.cdn_base}",
+            "--set", f"REMOTE_BASE_URL={server.cdn_base}/v1",
+            "--set", f"app.version_name={APP_VERSION_NAME}",
+            "--set", f"app.version_code={APP_VERSION_CODE}",
+            *extra]
+
+
+# ---- reading what happened ------------------------------------------------------------------------------
+
+HTTP_LINE = re.compile(r"^http (GET|HEAD) (\S+) (\d+) bytes (\d+)-(\d+)/(\d+)")
+
+
+def served_bundles(server_lines) -> dict:
+    """Bytes of bundles the CDN sent, by bundle name."""
+    out: dict[str, int] = {}
+    for line in server_lines:
+        m = HTTP_LINE.match(line)
+        if m and m.group(1) == "GET" and "/bundles/" in m.group(2) and m.group(3) in ("200", "206"):
+            name = m.group(2).rsplit("/", 1)[1]
+            out[name] = out.get(name, 0) + int(m.group(5)) - int(m.group(4)) + 1
+    return out
