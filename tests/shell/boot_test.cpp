@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "flow_test_support.h"
+#include "lua/lua_system.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "shell/boot/boot.h"
 #include "shell/boot/fps_show.h"
 #include "shell/boot/host_device.h"
-#include "shell/standin/lua_system.h"
 
 namespace {
 

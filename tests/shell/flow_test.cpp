@@ -5,13 +5,13 @@
 #include <fstream>
 
 #include "flow_test_support.h"
+#include "lua/lua_system.h"
 #include "net/network_system.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "shell/app_config.h"
 #include "shell/boot/boot.h"
 #include "shell/boot/game_loading.h"
-#include "shell/standin/lua_system.h"
 #include "shell/standin/resource_system.h"
 
 namespace {
@@ -39,24 +39,41 @@ const std::vector<std::string> kFirstStartLines = {
     "Singleton TapGameAdsSDK Create.",
     "TapGameAdsSDK.instance.InitializeFalse",
     "ResourceSystem Initailize Complate!",
+    "LuaReader:Load scripts:2/2",
     "Scripts Load Complate!",
+    "LuaSystem Create Lua!",
     "Singleton AudioSystem Create.",
     "SystemDevice gameshell headless, demo",
     "Screen.SafeArea (x:0.00, y:0.00, width:1920.00, height:1080.00)",
     "Screen.Size 1920,1080",
 };
-// Every SDK is initialised by then: no SDK lines, no creation lines.
+// After a recovery (which closes the Lua environment first) every SDK is initialised: no SDK lines, no
+// creation lines.
 const std::vector<std::string> kAgainStartLines = {
+    "LuaSystem Close Lua!",
     "ResourceSystem Initailize Complate!",
+    "LuaReader:Load scripts:2/2",
     "Scripts Load Complate!",
+    "LuaSystem Create Lua!",
     "SystemDevice gameshell headless, demo",
     "Screen.SafeArea (x:0.00, y:0.00, width:1920.00, height:1080.00)",
     "Screen.Size 1920,1080",
 };
 
+// The value of a Lua global of the running environment, as text.
+std::string LuaGlobal(const char* name) {
+    platform::LuaEnv* env = LuaSystem::instance()->lua();
+    if (!env) return "<no environment>";
+    auto r = env->DoString(std::string("return tostring(") + name + ")");
+    if (!r || r.values.empty() || r.values[0].kind() != platform::ValueKind::String) return "<error>";
+    return r.values[0].AsString();
+}
+
 TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
-    logtest::TempDir data("flow");
-    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
+    logtest::TempDir work("flow");
+    const fs::path app = flowtest::AppWithScripts(work.path);
+    ASSERT_FALSE(app.empty()) << "gameshell-pack build failed";
+    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(work.path / "data", app)));
     SceneTrace scenes;
     client.Start();
     ASSERT_NE(Boot::instance(), nullptr);
@@ -64,7 +81,8 @@ TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
     ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 400));
     ASSERT_EQ(scenes.names, (std::vector<std::string>{"Splash", "Update", "Start", "Login"}));
     EXPECT_NEAR(scenes.times[1], 4.0, 0.06) << "the splash lasts 4 seconds";
-    EXPECT_EQ(LuaSystem::instance()->chunks, std::vector<std::string>{"chunk: require 'main.lua'"});
+    EXPECT_EQ(LuaGlobal("PRELOADED"), "true");
+    EXPECT_EQ(LuaGlobal("MAIN_RUNS"), "1") << "main.lua ran once in the environment";
 
     // The scripts pause the game and ask for a return to the start.
     platform::SceneObject* uiWindow = platform::SceneObject::CreateObject(
@@ -76,13 +94,13 @@ TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
     EXPECT_FLOAT_EQ(platform::Time::timeScale(), 1.0f);
     EXPECT_EQ(Boot::instance()->UIRoot->MainCanvas.Get()->childCount(), 0) << "the UI root was reset";
     (void)uiWindow;
-    EXPECT_EQ(LuaSystem::instance()->closeCount, 1);
+    EXPECT_EQ(LuaSystem::instance()->lua(), nullptr) << "the Lua environment was closed";
     EXPECT_FALSE(NetworkSystem::instance()->connected());
     EXPECT_EQ(ResourceSystem::instance()->cleanAllCount, 1);
     ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 200));
     EXPECT_EQ(scenes.names, (std::vector<std::string>{"Splash", "Update", "Start", "Login", "Loading",
                                                       "Update", "Start", "Login"}));
-    EXPECT_EQ(LuaSystem::instance()->createCount, 2);
+    EXPECT_EQ(LuaGlobal("MAIN_RUNS"), "1") << "a fresh environment ran main.lua again";
     EXPECT_EQ(ResourceSystem::instance()->initializeCount, 2);
 
     // A second recovery works the same way: the flag is never reset by the shell.
@@ -110,7 +128,7 @@ TEST(FlowTest, LoadingSceneWithoutTheFlagDoesNothing) {
     platform::SceneManager::LoadScene("Loading");
     client.world().RunFrames(30);
     EXPECT_TRUE(ActiveIs("Loading"));
-    EXPECT_EQ(LuaSystem::instance()->closeCount, 0);
+    EXPECT_EQ(ResourceSystem::instance()->cleanAllCount, 0) << "nothing was torn down";
 }
 
 TEST(FlowTest, GreyModeMarkerIsSeenBeforeTheUpdateScene) {

@@ -3,6 +3,7 @@
 // the independent reader of log_test_support.h.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,12 +24,39 @@ inline fs::path DemoAppDir() {
     return fs::path(root ? root : ".") / "demo/app";
 }
 
-// The demo's settings with the persistent data folder in `dataDir`.
-inline std::shared_ptr<platform::Settings> DemoSettings(const fs::path& dataDir) {
+// Settings of an application data folder (the demo's by default) with the persistent data folder in
+// `dataDir`.
+inline std::shared_ptr<platform::Settings> DemoSettings(const fs::path& dataDir,
+                                                        const fs::path& appDir = {}) {
     platform::SettingsSources sources;
-    sources.appDataDir = DemoAppDir();
+    sources.appDataDir = appDir.empty() ? DemoAppDir() : appDir;
     sources.persistentDataDir = dataDir;
     return std::make_shared<platform::Settings>(platform::Settings::Load(sources));
+}
+
+inline void WriteFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A copy of the demo application data with built-in content holding the two scripts the Lua host needs
+// (preload.lua and main.lua), built by gameshell-pack as a release would be. Returns the folder.
+inline fs::path AppWithScripts(const fs::path& work) {
+    const fs::path app = work / "app";
+    fs::create_directories(app);
+    for (const char* part : {"settings.json", "Scenes", "Resources"})
+        fs::copy(DemoAppDir() / part, app / part, fs::copy_options::recursive);
+    const fs::path src = work / "content";
+    WriteFile(src / "content.json",
+              R"({"version": "1.0.0", "groups": [{"name": "lua", "include": ["Lua/**"], "builtin": true}]})");
+    WriteFile(src / "Lua/preload.lua", "PRELOADED = true\n");
+    WriteFile(src / "Lua/main.lua", "MAIN_RUNS = (MAIN_RUNS or 0) + 1\nfunction ApplicationQuit() end\n");
+    const char* bin = std::getenv("GS_BINARY_DIR");
+    const std::string command = std::string(bin ? bin : ".") + "/apps/gameshell-pack/gameshell-pack build " +
+                                src.string() + " --out " + (work / "cdn").string() + " --builtin " +
+                                app.string() + " --app-dir " + app.string() + " --quiet > /dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    return app;
 }
 
 inline ClientOptions VirtualOptions(std::shared_ptr<platform::Settings> settings, double step = 0.05) {

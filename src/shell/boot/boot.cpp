@@ -5,6 +5,7 @@
 
 #include "events/event_dispatcher.h"
 #include "events/timer_manager.h"
+#include "lua/lua_system.h"
 #include "net/network_system.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
@@ -17,7 +18,6 @@
 #include "shell/boot/host_device.h"
 #include "shell/logger.h"
 #include "shell/standin/game_sdk.h"
-#include "shell/standin/lua_system.h"
 #include "shell/standin/resource_system.h"
 
 Boot::~Boot() {

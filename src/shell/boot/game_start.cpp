@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "lua/lua_reader.h"
+#include "lua/lua_system.h"
 #include "platform/content/content_system.h"
+#include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/reflect/type_builder.h"
 #include "shell/boot/boot.h"
@@ -10,8 +13,6 @@
 #include "shell/logger.h"
 #include "shell/standin/audio_system.h"
 #include "shell/standin/game_sdk.h"
-#include "shell/standin/lua_reader.h"
-#include "shell/standin/lua_system.h"
 #include "shell/standin/resource_system.h"
 #include "shell/standin/tap_game_ads_sdk.h"
 #include "shell/standin/tap_game_sdk.h"
@@ -50,9 +51,14 @@ platform::Routine GameStart::Run() {
     Logger::Info("Scripts Load Complate!");
     co_await WaitForEndOfFrame{};
 
-    LuaSystem* lua = LuaSystem::instance();
-    lua->Create(std::move(reader));
-    lua->DoString("require 'main.lua'", "chunk");
+    // A failure here is the Lua host's to report; the start goes on, as it does after any step.
+    try {
+        LuaSystem* lua = LuaSystem::instance();
+        lua->Create(std::move(reader));
+        if (platform::LuaEnv* env = lua->lua()) env->DoStringOrThrow("require 'main.lua'", "chunk");
+    } catch (const std::exception& e) {
+        platform::Log::Exception(e.what(), "GameStart: LuaSystem.Create / require 'main.lua'");
+    }
     co_await WaitForEndOfFrame{};
 
     AudioSystem::instance()->Initialize();

@@ -1,5 +1,6 @@
 #include "shell/standin/update_scene.h"
 
+#include "platform/content/content_system.h"
 #include "platform/core/scene_manager.h"
 #include "platform/reflect/type_builder.h"
 #include "shell/boot/boot.h"
@@ -12,6 +13,7 @@ void UpdateScene::Start() {
 
 platform::Routine UpdateScene::Run() {
     while (!Boot::instance()) co_await platform::WaitForEndOfFrame{};
+    if (platform::ContentSystem* content = platform::ContentSystem::Current()) co_await content->Initialize();
     co_await platform::SceneManager::LoadSceneAsync("Start");
 }
 

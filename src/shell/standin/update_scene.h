@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for `UpdateScene` until the content subsystem's update flow lands: the driver of scene "Update"
-// with only its ending. It waits for the boot object, then loads scene "Start" (the real one first brings
-// the content up to date). Delete this header and its .cpp when the real class arrives.
+// without the update. It waits for the boot object, starts the content catalog system on the content it
+// has (no version check, no download) and loads scene "Start". Delete this header and its .cpp when the real
+// class arrives.
 #include "platform/core/behaviour.h"
 
 namespace shell_standin {
