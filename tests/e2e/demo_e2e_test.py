@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The demo end to end under the virtual clock: boot, hot update from the development CDN, encrypted scripts,
+the game server, the save, the recovery path and the exit; then a second run on the same data folder.
+
+Run by ctest (label e2e) as:  demo_e2e_test.py --build-dir <build>
+Everything runs on loopback with port 0 and in a temporary folder that is removed afterwards.
+"""
+import argparse
+import pathlib
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(ROOT / "demo/tools"))
+import gsdemo  # noqa: E402
+
+BUILD_DIR = ROOT / "build/debug"
+CLIENT_TIMEOUT = 120  # wall seconds; a run takes a few
+MAX_GAME_SECONDS = "600"  # the scripts quit long before; this only bounds a run that went wrong
+
+# What one pass of the scripts exchanges with the demo protocol: pings (TimerManager), an echo and a
+# request for ticks; the server sends a welcome, the pongs, the echo and the ticks.
+SENT_PER_PASS = {"ping": 3, "echo": 1, "ticks": 1}
+RECEIVED_PER_PASS = {"welcome": 1, "pong": 3, "echo": 1, "tick": 2}
+
+
+def unpack(data: bytes):
+    """The MessagePack subset the plug-in writes for the demo's saves."""
+    def value(i):
+        b = data[i]
+        if b <= 0x7F:
+            return b, i + 1
+        if 0x80 <= b <= 0x8F or b in (0xDE, 0xDF):
+            n, i = (b & 0x0F, i + 1) if b <= 0x8F else \
+                (struct.unpack_from(">H", data, i + 1)[0], i + 3) if b == 0xDE else \
+                (struct.unpack_from(">I", data, i + 1)[0], i + 5)
+            out = {}
+            for _ in range(n):
+                k, i = value(i)
+                out[k], i = value(i)
+            return out, i
+        if 0x90 <= b <= 0x9F or b in (0xDC, 0xDD):
+            n, i = (b & 0x0F, i + 1) if b <= 0x9F else \
+                (struct.unpack_from(">H", data, i + 1)[0], i + 3) if b == 0xDC else \
+                (struct.unpack_from(">I", data, i + 1)[0], i + 5)
+            out = []
+            for _ in range(n):
+                v, i = value(i)
+                out.append(v)
+            return out, i
+        if 0xA0 <= b <= 0xBF or b in (0xD9, 0xDA, 0xDB):
+            n, i = (b & 0x1F, i + 1) if b <= 0xBF else \
+                (data[i + 1], i + 2) if b == 0xD9 else \
+                (struct.unpack_from(">H", data, i + 1)[0], i + 3) if b == 0xDA else \
+                (struct.unpack_from(">I", data, i + 1)[0], i + 5)
+            return data[i:i + n].decode("utf-8"), i + n
+        if b >= 0xE0:
+            return b - 0x100, i + 1
+        fixed = {0xC0: (None, 0), 0xC2: (False, 0), 0xC3: (True, 0)}
+        if b in fixed:
+            return fixed[b][0], i + 1
+        forms = {0xCA: ">f", 0xCB: ">d", 0xCC: ">B", 0xCD: ">H", 0xCE: ">I", 0xCF: ">Q",
+                 0xD0: ">b", 0xD1: ">h", 0xD2: ">i", 0xD3: ">q"}
+        if b in forms:
+            return struct.unpack_from(forms[b], data, i + 1)[0], i + 1 + struct.calcsize(forms[b])
+        raise ValueError(f"unexpected MessagePack byte 0x{b:02x} at {i}")
+
+    v, end = value(0)
+    if end != len(data):
+        raise ValueError("bytes after the value")
+    return v
+
+
+class Run:
+    """One client run: its exit code, console, decrypted log file and the server's lines."""
+
+    def __init__(self, code, console, log, server_lines):
+        self.code = code
+        self.console = console
+        self.log = log
+        self.server_lines = server_lines
+
+    def lua(self, text):
+        return [line for line in self.log if "[Lua]demo: " + text in line]
+
+
+class DemoEndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tools = gsdemo.Tools.find(BUILD_DIR)
+        cls.tmp = tempfile.TemporaryDirectory(prefix="gs-e2e-")
+        cls.work = pathlib.Path(cls.tmp.name)
+        cls.layout = gsdemo.build_demo(cls.tools, cls.work / "install")
+        cls.data = cls.work / "data"
+        cls.first = cls.run_client()
+        cls.save_after_first = (cls.data / "profile.DAT").read_bytes() if (cls.data / "profile.DAT").exists() else b""
+        cls.second = cls.run_client()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    @classmethod
+    def run_client(cls) -> Run:
+        logs = cls.data / "Logs"
+        before = set(logs.glob("*.log")) if logs.exists() else set()
+        with gsdemo.DevServer(cls.tools, cls.layout) as server:
+            command = gsdemo.client_command(cls.tools, cls.layout, server, cls.data, "virtual",
+                                            ["--seconds", MAX_GAME_SECONDS])
+            proc = subprocess.run(command, capture_output=True, text=True, timeout=CLIENT_TIMEOUT)
+        new = sorted(set(logs.glob("*.log")) - before)
+        log = []
+        for file in new:
+            text = gsdemo.run_tool([cls.tools.pack, "logcat", file, "--app-dir", cls.layout.app], "logcat")
+            log += text.splitlines()
+        return Run(proc.returncode, (proc.stdout + proc.stderr).splitlines(), log, server.snapshot())
+
+    # ---- helpers --------------------------------------------------------------------------------------------
+
+    def assertInOrder(self, lines, expected, what):
+        """Each expected text is found in a later line than the one before it."""
+        at = 0
+        for text in expected:
+            for i in range(at, len(lines)):
+                if text in lines[i]:
+                    at = i + 1
+                    break
+            else:
+                context = "\n".join(lines[max(0, at - 5):at + 40])
+                self.fail(f"{what}: {text!r} not found after line {at}; log from there:\n{context}")
+
+    def messages(self, run, arrow):
+        out = []
+        for line in run.lua(arrow + " "):
+            m = re.search(r'cmd="(\w+)"', line)
+            out.append(m.group(1) if m else "?")
+        return out
+
+    def counted(self, names):
+        out = {}
+        for n in names:
+            out[n] = out.get(n, 0) + 1
+        return out
+
+    # ---- the first run: fresh data folder -----------------------------------------------------------------
+
+    def test_first_run_exits_cleanly(self):
+        self.assertEqual(self.first.code, 0, "\n".join(self.first.console[-60:]))
+        self.assertTrue(self.first.log, "no log file was written")
+
+    def test_first_run_walks_the_flow_in_order(self):
+        c = gsdemo.CDN_VERSION
+        download = sum(self.layout.expected_download().values())
+        update_with_download = [
+            "开始检查服务器版本",
+            f"服务器版本：{c}|当前版本：{gsdemo.BUILTIN_VERSION}",
+            "服务器版本检查完成，开始更新",
+            f"当前版本目录地址：http://",
+            f"catalog_{c}.json",
+            "更新目录成功",
+            "开始检查更新大小",
+            f"获取到更新：{download}",
+            "开始下载更新",
+            "更新成功",
+            "二次检查更新",
+            "开始检查更新大小",
+            "更新完成，进入下一个场景！",
+        ]
+        start = [
+            "ResourceSystem Initailize Complate!",
+            "LuaReader:Load scripts:",
+            "Scripts Load Complate!",
+            f"[Lua]demo: preload.lua loaded: content {c}",
+            "LuaSystem Create Lua!",
+            f"[Lua]demo: login (scripts {c}, content {c}): pass",
+        ]
+        expected = [
+            "=== !!! App Boot Initialize Complate!!! ===",
+            "AssetCatalog初始化完成",
+            *update_with_download,
+            *start,
+            "[Lua]demo: no save \"profile\" yet",
+            "[Lua]demo: ui/LoginWindow placed under UIRoot.MainCanvas",
+            "[Lua]demo: connected to 127.0.0.1:",
+            "[Lua]demo: <- {account=10001, cmd=\"welcome\"",
+            "[Lua]demo: save \"profile\" written",
+            "[Lua]demo: save \"profile\" matches what was written",
+            "[Lua]demo: first pass done",
+            "[Lua]demo: ApplicationQuit after",
+            "LuaSystem Close Lua!",
+            # recovery: back to "Update", no download this time, "Start" again
+            "开始检查服务器版本",
+            "更新目录成功",
+            "二次检查更新",
+            "更新完成，进入下一个场景！",
+            *start,
+            "[Lua]demo: save \"profile\" from before: {account=10001",
+            "[Lua]demo: connected to 127.0.0.1:",
+            "[Lua]demo: save \"profile\" matches what was written",
+            "[Lua]demo: second pass done: quitting",
+            "=== !!! App Boot Kill !!! ===",
+        ]
+        self.assertInOrder(self.first.log, expected, "first run")
+        self.assertEqual(sum("开始下载更新" in line for line in self.first.log), 1, "one download in two passes")
+        # The bundle that came with the update is used by the updated scripts, on both passes.
+        self.assertEqual(len(self.first.lua("news banner news/banner.png: 48x16")), 2)
+        self.assertEqual(len(self.first.lua("news fanfare news/fanfare.wav: 0.30 s")), 2)
+
+    def test_first_run_downloads_exactly_the_new_bundles(self):
+        expected = self.layout.expected_download()
+        self.assertEqual(set(expected), {n for n in expected if n.startswith(("lua_", "news_"))})
+        self.assertEqual(gsdemo.served_bundles(self.first.server_lines), expected)
+
+    def test_first_run_exchanges_the_messages_of_both_passes(self):
+        sent = self.counted(self.messages(self.first, "->"))
+        received = self.counted(self.messages(self.first, "<-"))
+        self.assertEqual(sent, {k: 2 * v for k, v in SENT_PER_PASS.items()})
+        self.assertEqual(received, {k: 2 * v for k, v in RECEIVED_PER_PASS.items()})
+        # The server saw the same: one connect request per pass and every script message.
+        server_in = [line for line in self.first.server_lines if line.startswith("tcp ") and " 103 " in line]
+        self.assertEqual(len(server_in), 2 * sum(SENT_PER_PASS.values()), "\n".join(self.first.server_lines))
+
+    def test_first_run_save_file(self):
+        key, value = unpack(self.save_after_first)
+        self.assertEqual(key, "profile")
+        self.assertEqual(value["runs"], 1)
+        self.assertEqual(value["pass"], 2)
+        self.assertEqual(value["content"], gsdemo.CDN_VERSION)
+        self.assertEqual(value["pongs"], SENT_PER_PASS["ping"])
+        self.assertEqual(value["server"], "gameshell-devserver")
+
+    # ---- the second run on the same data folder ------------------------------------------------------------
+
+    def test_second_run_downloads_nothing_and_reads_the_save_back(self):
+        self.assertEqual(self.second.code, 0, "\n".join(self.second.console[-60:]))
+        self.assertEqual(gsdemo.served_bundles(self.second.server_lines), {})
+        self.assertFalse([line for line in self.second.log if "开始下载更新" in line])
+        self.assertInOrder(self.second.log, [
+            "更新完成，进入下一个场景！",
+            f"[Lua]demo: login (scripts {gsdemo.CDN_VERSION}, content {gsdemo.CDN_VERSION}): pass 1",
+            "[Lua]demo: save \"profile\" from before: {account=10001",
+            "[Lua]demo: second pass done: quitting",
+        ], "second run")
+        key, value = unpack((self.data / "profile.DAT").read_bytes())
+        self.assertEqual((key, value["runs"], value["pass"]), ("profile", 2, 2))
+
+
+def main():
+    global BUILD_DIR
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default=str(BUILD_DIR))
+    args, rest = parser.parse_known_args()
+    BUILD_DIR = pathlib.Path(args.build_dir)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
