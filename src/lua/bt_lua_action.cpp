@@ -2,6 +2,7 @@
 
 #include "lua/lua_behaviour.h"
 #include "lua/lua_system.h"
+#include "lua/lua_table_access.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/reflect/type_builder.h"
@@ -39,8 +40,8 @@ LuaTableRef RequireTaskModule(const std::string& folder, const std::string& name
 void BtLuaAction::OnAwake() {
     if (!bt_lua_detail::FindInstanceTable(*this, luaTable)) return;
     if (luaTable) {
-        self_OnStart = luaTable->GetFunction<_Lua_String_Fun>("BehaviorStart");
-        self_OnEnd = luaTable->GetFunction<_Lua_String_Fun>("BehaviorEnd");
+        self_OnStart = lua_access::GetFunction<_Lua_String_Fun>(luaTable, "BehaviorStart");
+        self_OnEnd = lua_access::GetFunction<_Lua_String_Fun>(luaTable, "BehaviorEnd");
     }
     bool haveEnvironment = false;
     const LuaTableRef module = bt_lua_detail::RequireTaskModule(luaFolder, luaName, haveEnvironment);

@@ -168,14 +168,14 @@ bool LuaBehaviour::Initialize() {
 
 void LuaBehaviour::CallSelf(const char* name) {
     if (!m_LuaTable) return;
-    const auto fn = m_LuaTable->GetFunction<LuaDelegateCallSelf>(name);
+    const auto fn = lua_access::GetFunction<LuaDelegateCallSelf>(m_LuaTable, name);
     if (fn) fn(m_LuaTable);
 }
 
 template <class D, class A>
 void LuaBehaviour::CallSelfWith(const char* name, const A& arg) {
     if (!m_LuaTable) return;
-    const auto fn = m_LuaTable->GetFunction<D>(name);
+    const auto fn = lua_access::GetFunction<D>(m_LuaTable, name);
     if (fn) fn(m_LuaTable, arg);
 }
 
@@ -214,31 +214,34 @@ void LuaBehaviour::OnDestroy() {
     CallSelf("_OnDestroy");
 }
 
+// Per-frame functions are looked up until found, then called through the cached fast path.
+void LuaBehaviour::FindAndCall(lua_access::SelfCall& call, const char* name) {
+    call = lua_access::SelfCall(lua_access::GetFunction<LuaDelegateCallSelf>(m_LuaTable, name), m_LuaTable);
+    if (call) call();
+}
+
 void LuaBehaviour::Update() {
     if (!m_IsEnableUpdate || !m_LuaTable) return;
-    if (!m_Updater) {
-        m_Updater = m_LuaTable->GetFunction<LuaDelegateCallSelf>("Update");
-        if (!m_Updater) return;
-    }
-    m_Updater(m_LuaTable);
+    if (m_Updater)
+        m_Updater();
+    else
+        FindAndCall(m_Updater, "Update");
 }
 
 void LuaBehaviour::FixedUpdate() {
     if (!m_IsEnableFixUpdate || !m_LuaTable) return;
-    if (!m_FixUpdater) {
-        m_FixUpdater = m_LuaTable->GetFunction<LuaDelegateCallSelf>("FixedUpdate");
-        if (!m_FixUpdater) return;
-    }
-    m_FixUpdater(m_LuaTable);
+    if (m_FixUpdater)
+        m_FixUpdater();
+    else
+        FindAndCall(m_FixUpdater, "FixedUpdate");
 }
 
 void LuaBehaviour::LateUpdate() {
     if (!m_IsEnableLateUpdate || !m_LuaTable) return;
-    if (!m_LateUpdater) {
-        m_LateUpdater = m_LuaTable->GetFunction<LuaDelegateCallSelf>("LateUpdate");
-        if (!m_LateUpdater) return;
-    }
-    m_LateUpdater(m_LuaTable);
+    if (m_LateUpdater)
+        m_LateUpdater();
+    else
+        FindAndCall(m_LateUpdater, "LateUpdate");
 }
 
 void LuaBehaviour::OnCollisionEnter(const platform::Collision& c) {

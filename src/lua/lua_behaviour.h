@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lua/lua_delegates.h"
+#include "lua/lua_table_access.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 
@@ -79,12 +80,13 @@ protected:
 private:
     bool Initialize();
     void CallSelf(const char* name);
+    void FindAndCall(lua_access::SelfCall& call, const char* name);
     template <class D, class A>
     void CallSelfWith(const char* name, const A& arg);
 
     LuaTableRef m_LuaTable;
     bool m_IsInitialized = false;
-    LuaDelegateCallSelf m_Updater;
-    LuaDelegateCallSelf m_FixUpdater;
-    LuaDelegateCallSelf m_LateUpdater;
+    lua_access::SelfCall m_Updater;
+    lua_access::SelfCall m_FixUpdater;
+    lua_access::SelfCall m_LateUpdater;
 };

@@ -4,6 +4,7 @@
 
 #include "lua/lua_host_links.h"
 #include "lua/lua_static.h"
+#include "lua/lua_table_access.h"
 #include "lua/standin/input.h"
 #include "net/memory_stream.h"
 #include "net/network_system.h"
@@ -138,7 +139,7 @@ LuaTableRef LuaSystem::CreateLuaBehaviour(const std::string& fileName) {
         Logger::Error("Create LuaBehaviour file=" + fileName + " ERROR.");
         return nullptr;
     }
-    const auto create = module->GetFunction<LuaDelegateCreateTable>("new");
+    const auto create = lua_access::GetFunction<LuaDelegateCreateTable>(module, "new");
     if (!create) return nullptr;
     return create();
 }

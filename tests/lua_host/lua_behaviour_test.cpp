@@ -94,6 +94,20 @@ TEST_F(LuaBehaviourTest, EnableFlagsGateThePerFrameFunctions) {
     }
 }
 
+TEST_F(LuaBehaviourTest, ClassStyleTablesFindTheirFunctionsThroughTheMetatable) {
+    Run(R"(package.loaded.classy = (function()
+        local C = {} C.__index = C
+        function C.new() return setmetatable({hits = 0}, C) end
+        function C:_Awake() trace[#trace + 1] = "_Awake" end
+        function C:Update() self.hits = self.hits + 1 end
+        return setmetatable({}, {__index = C})
+    end)())");
+    LuaBehaviour* b = Make("classy", [](LuaBehaviour& x) { x.m_IsEnableUpdate = true; });
+    world.RunFrames(3);
+    EXPECT_EQ(Trace(), "_Awake");
+    EXPECT_EQ(b->GetValue<int>("hits"), 3);
+}
+
 TEST_F(LuaBehaviourTest, ModuleWithoutNewGetsNoTable) {
     LuaBehaviour* b = Make("nonew");
     EXPECT_EQ(b->L(), nullptr);
