@@ -106,26 +106,6 @@ void BM_DelegateFloatFloat_Baseline(benchmark::State& state) {
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
-// Floor: the raw sequence plus the traceback handler every call into Lua carries.
-void BM_RawWithTraceback(benchmark::State& state) {
-    Scene s;
-    s.env.DoStringOrThrow(kUpdate, "bench");
-    lua_State* L = s.env.state();
-    lua_getglobal(L, "Update");
-    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_checkstack(L, 5);
-        lua_pushcfunction(L, &LuaCallable::LuaTraceback);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-        lua_pushnumber(L, 0.016f);
-        lua_pushnumber(L, 0.017f);
-        if (lua_pcall(L, 2, 0, -4) != LUA_OK) lua_pop(L, 1);
-        lua_settop(L, -2);
-    }
-    luaL_unref(L, LUA_REGISTRYINDEX, ref);
-}
-BENCHMARK(BM_RawWithTraceback);
-
 BENCHMARK(BM_MethodCall);
 BENCHMARK(BM_MethodCall_Baseline);
 BENCHMARK(BM_DelegateFloatFloat);

@@ -137,59 +137,53 @@ public:
     // Never throws. Fails when the callable is empty or closed, or the call raised an error.
     LuaCallResult<R> TryCall(A... args) const {
         LuaCallResult<R> r;
+        Outcome o;
         if constexpr (std::is_void_v<R>)
-            r.ok = Run(nullptr, &r.error, nullptr, args...);
+            o = Run(nullptr, &r.error, nullptr, args...);
         else
-            r.ok = Run(&r.value, &r.error, nullptr, args...);
+            o = Run(&r.value, &r.error, nullptr, args...);
+        if (o == Outcome::Invalid) detail::LuaCallInvalid(&r.error);
+        r.ok = o == Outcome::Ok;
         return r;
     }
 
     // Does nothing (false / nullopt) when empty or closed; a failed call is logged as an error line
     // prefix + message + "\n" + traceback.
     auto Call(std::string_view prefix, A... args) const {
-        // An invalid callable fails without a log line (no error sink is given).
         if constexpr (std::is_void_v<R>) {
-            if (!this->callable.get()) return false;
-            return Run(nullptr, nullptr, &prefix, args...);
+            return Run(nullptr, nullptr, &prefix, args...) == Outcome::Ok;
         } else {
             std::optional<R> out;
-            if (!this->callable.get()) return out;
             R value{};
-            if (Run(&value, nullptr, &prefix, args...)) out = std::move(value);
+            if (Run(&value, nullptr, &prefix, args...) == Outcome::Ok) out = std::move(value);
             return out;
         }
     }
 
     // Throws LuaException when the call fails; does nothing (R{}) when empty or closed.
     R operator()(A... args) const {
-        if (!this->callable.IsValid()) {
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R{};
-        }
         LuaError error;
         if constexpr (std::is_void_v<R>) {
-            if (!Run(nullptr, &error, nullptr, args...)) throw LuaException(std::move(error));
+            if (Run(nullptr, &error, nullptr, args...) == Outcome::Failed)
+                throw LuaException(std::move(error));
         } else {
             R value{};
-            if (!Run(&value, &error, nullptr, args...)) throw LuaException(std::move(error));
+            if (Run(&value, &error, nullptr, args...) == Outcome::Failed)
+                throw LuaException(std::move(error));
             return value;
         }
     }
 
 private:
     using Result = std::conditional_t<std::is_void_v<R>, int, R>;
+    enum class Outcome { Ok, Failed, Invalid };
 
-    bool Run(Result* out, LuaError* error, const std::string_view* prefix, A... args) const {
+    Outcome Run(Result* out, LuaError* error, const std::string_view* prefix, A... args) const {
         if (const LuaCallable* fn = LuaCallable::From(this->callable)) {
             constexpr int nargs = static_cast<int>(sizeof...(A));
             constexpr int nresults = std::is_void_v<R> ? 0 : 1;
             lua_State* L = fn->Begin(nargs);
-            if (!L) {
-                detail::LuaCallInvalid(error);
-                return false;
-            }
+            if (!L) return Outcome::Invalid;
             if constexpr (!detail::LuaPushNoThrow<A...>) {
                 const int base = lua_gettop(L);
                 try {
@@ -197,12 +191,12 @@ private:
                 } catch (const std::exception& e) {
                     fn->Abort(L, base);
                     detail::LuaResultFailed(prefix, error, e.what());
-                    return false;
+                    return Outcome::Failed;
                 }
             } else {
                 (LuaPush(L, args), ...);
             }
-            if (!fn->Finish(L, nargs, nresults, error, prefix)) return false;
+            if (!fn->Finish(L, nargs, nresults, error, prefix)) return Outcome::Failed;
             if constexpr (!std::is_void_v<R>) {
                 try {
                     // A function that returns nothing gives the default (false, 0, empty), as Delegate does.
@@ -210,30 +204,27 @@ private:
                 } catch (const std::exception& e) {
                     fn->End(L, nresults);
                     detail::LuaResultFailed(prefix, error, e.what());
-                    return false;
+                    return Outcome::Failed;
                 }
             }
             fn->End(L, nresults);
-            return true;
+            return Outcome::Ok;
         }
-        if (!this->callable.IsValid()) {
-            detail::LuaCallInvalid(error);
-            return false;
-        }
+        if (!this->callable.IsValid()) return Outcome::Invalid;
         const std::array<Value, sizeof...(A) + 1> values{ToValue(args)..., Value()};
         Value result;
         if (!detail::LuaCallHost(this->callable, std::span<const Value>(values.data(), sizeof...(A)), &result,
                                  error, prefix))
-            return false;
+            return Outcome::Failed;
         if constexpr (!std::is_void_v<R>) {
             try {
                 *out = result.IsNil() ? R{} : FromValue<R>(result);
             } catch (const std::exception& e) {
                 detail::LuaResultFailed(prefix, error, e.what());
-                return false;
+                return Outcome::Failed;
             }
         }
-        return true;
+        return Outcome::Ok;
     }
 };
 

@@ -19,6 +19,7 @@ namespace platform {
 
 class Object;
 class LuaEnv;
+class LuaRef;
 
 // Restores the stack top on scope exit.
 class LuaStackGuard {
@@ -91,7 +92,15 @@ void LuaPush(lua_State* L, const T& v) {
     } else if constexpr (detail::IsRef<D>::value) {
         LuaPushObject(L, v.Get());
     } else if constexpr (detail::ScriptRefPointer<D>) {
-        LuaPushScript(L, v.get());
+        if constexpr (std::is_base_of_v<LuaRef, typename D::element_type>) {
+            // Known to be ours: no type test on the way (the per-frame `self` of behaviours).
+            if (v)
+                v->Push(L);
+            else
+                lua_pushnil(L);
+        } else {
+            LuaPushScript(L, v.get());
+        }
     } else if constexpr (std::is_same_v<D, Callable>) {
         LuaPushCallable(L, v);
     } else if constexpr (detail::DelegateType<D>) {
