@@ -7,6 +7,12 @@ test("enum members are their fixed numbers", function()
     eq(CS.RectTransform.Axis.Vertical, 1)
 end)
 
+test("top-level enums hang off CS", function()
+    eq(CS.ProbeLevel.Low, 1)
+    eq(CS.ProbeLevel.High, 10)
+    eq(CS.Mode, nil, "nested enums are not top-level")
+end)
+
 test("enum fields and results are numbers", function()
     local p = NewProbe()
     eq(p.mode, 0)

@@ -75,3 +75,13 @@ test("registered structs without an inline form", function()
     local t = CS.Matrix4x4.Translate(CS.Vector3(1, 2, 3))
     eq(t:MultiplyPoint(CS.Vector3(0, 0, 0)).y, 2.0)
 end)
+
+test("integer vectors and four-component vectors", function()
+    local a = CS.Vector2Int(1, 2) + CS.Vector2Int(3, 4)
+    eq(a.x, 4)
+    eq(math.type(a.y), "integer")
+    local c = CS.Vector3Int(1, 2, 3) * 2
+    eq(c.z, 6)
+    local v4 = CS.Vector4(1, 2, 3, 4)
+    eq((v4 * 2).w, 8.0)
+end)

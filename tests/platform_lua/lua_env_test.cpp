@@ -135,6 +135,27 @@ TEST_F(EnvTest, HostFunctionsTurnExceptionsIntoLuaErrors) {
     EXPECT_EQ(Run("return select('#', pcall(lib.throws))")[0], Value(2)) << "nothing else left behind";
 }
 
+// A raw lua_CFunction pushed without the environment's wrapper guards itself.
+int GuardedRaw(lua_State* L) {
+    return LuaGuarded(L, [&]() -> int {
+        Counted c;
+        if (lua_toboolean(L, 1)) throw std::runtime_error("raw failure");
+        lua_pushliteral(L, "raw ok");
+        return 1;
+    });
+}
+
+TEST_F(EnvTest, LuaGuardedMakesRawFunctionsSafe) {
+    lua_State* L = env.state();
+    lua_pushcfunction(L, &GuardedRaw);
+    lua_setglobal(L, "raw");
+    EXPECT_EQ(Run("return raw(false)")[0], Value("raw ok"));
+    ValueList v = Run("local ok, e = pcall(function() raw(true) end) return ok, e");
+    EXPECT_EQ(v[0], Value(false));
+    EXPECT_NE(v[1].AsString().find("[string \"test\"]:1: raw failure"), std::string::npos) << v[1].AsString();
+    EXPECT_EQ(Counted::live, 0);
+}
+
 TEST_F(EnvTest, LoadersServeRequireFromBuffers) {
     // The buffer is longer than the module: only `length` bytes count.
     auto buffer = std::make_shared<std::vector<std::uint8_t>>(64, '@');

@@ -37,6 +37,7 @@ int LuaProbe::EmitStored(float x) {
 }
 
 GS_REGISTRATION {
+    RegisterEnum<ProbeLevel>("ProbeLevel", {{"Low", 1}, {"High", 10}});
     RegisterDelegate<ProbeFloat>("ProbeFloat", {"x"});
     RegisterDelegate<ProbeStringInt>("ProbeStringInt", {"s"});
     Register<LuaProbe>("LuaProbe")

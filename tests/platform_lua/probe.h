@@ -18,6 +18,8 @@ struct ProbeStringInt : platform::LuaFunction<int(std::string)> {
     using LuaFunction::LuaFunction;
 };
 
+enum class ProbeLevel { Low = 1, High = 10 };
+
 class LuaProbe : public platform::Behaviour {
 public:
     enum class Mode { Off = 0, Slow = 1, Fast = 5 };
