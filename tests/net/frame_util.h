@@ -16,11 +16,16 @@ struct Frame {
 
 // [u16 id][u16 len][body], or [u16 id][0xFFFF][u32 len][body] when extended.
 inline Bytes EncodeFrame(std::uint16_t id, const Bytes& body, bool extended = false) {
-    Bytes out = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
+    Bytes out;
+    out.reserve(8 + body.size());
+    out.push_back(static_cast<std::uint8_t>(id));
+    out.push_back(static_cast<std::uint8_t>(id >> 8));
     if (extended || body.size() >= 0xFFFF) {
         const auto n = static_cast<std::uint32_t>(body.size());
-        out.insert(out.end(), {0xFF, 0xFF, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                               static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)});
+        for (std::uint8_t b : {std::uint8_t{0xFF}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(n),
+                               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
+                               static_cast<std::uint8_t>(n >> 24)})
+            out.push_back(b);
     } else {
         out.push_back(static_cast<std::uint8_t>(body.size()));
         out.push_back(static_cast<std::uint8_t>(body.size() >> 8));
