@@ -202,6 +202,13 @@ class DevServer:
         return f"http://{self.http}"
 
 
+def client_env(server: "DevServer") -> dict:
+    """The environment of a client run: the scripts' development fallback for the web service address."""
+    env = dict(os.environ)
+    env["GAMESHELL_REMOTE_URL"] = f"{server.cdn_base}/v1"
+    return env
+
+
 def client_command(tools: Tools, layout: Layout, server: DevServer, data_dir: pathlib.Path, clock: str,
                    extra=()) -> list[str]:
     return [str(tools.gameshell), "run", "--app-dir", str(layout.app), "--data-dir", str(data_dir),

@@ -169,7 +169,8 @@ def main() -> int:
         watcher = threading.Thread(target=console.watch_download, args=(stop,), daemon=True)
         watcher.start()
         lines = []
-        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
+        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1,
+                                env=gsdemo.client_env(server))
         try:
             for line in proc.stdout:
                 line = line.rstrip("\n")

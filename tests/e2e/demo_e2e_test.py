@@ -112,7 +112,8 @@ class DemoEndToEnd(unittest.TestCase):
         with gsdemo.DevServer(cls.tools, cls.layout) as server:
             command = gsdemo.client_command(cls.tools, cls.layout, server, cls.data, "virtual",
                                             ["--seconds", MAX_GAME_SECONDS])
-            proc = subprocess.run(command, capture_output=True, text=True, timeout=CLIENT_TIMEOUT)
+            proc = subprocess.run(command, capture_output=True, text=True, timeout=CLIENT_TIMEOUT,
+                                  env=gsdemo.client_env(server))
         new = sorted(set(logs.glob("*.log")) - before)
         log = []
         for file in new:
@@ -175,7 +176,7 @@ class DemoEndToEnd(unittest.TestCase):
             "ResourceSystem Initailize Complate!",
             "LuaReader:Load scripts:",
             "Scripts Load Complate!",
-            f"[Lua]demo: preload.lua loaded: content {c}",
+            "[Lua]demo: preload.lua loaded",
             "LuaSystem Create Lua!",
             f"[Lua]demo: login (scripts {c}, content {c}): pass",
         ]

@@ -73,4 +73,5 @@ function ApplicationQuit()
         Demo.fixedSteps)
 end
 
-Demo.Log("preload.lua loaded: content %s", AppVersionString or "?")
+-- The version globals come after this file; the macro symbols and UIRoot too.
+Demo.Log("preload.lua loaded (%s)", _VERSION)

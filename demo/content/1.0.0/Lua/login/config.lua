@@ -11,12 +11,23 @@ local config = {
     tickIntervalMs = 40,
 }
 
--- The login server's address is a document of the web service ("/LoginUrl.json" under
--- AppConfig.C_REMOTE_URL): {"host": "127.0.0.1", "port": 7000}. done(host, port) or done(nil, why).
-function config.FindLoginServer(done)
+-- The web service's base URL: AppConfig.C_REMOTE_URL (the setting REMOTE_BASE_URL). A development run may
+-- name it in the environment variable GAMESHELL_REMOTE_URL instead, for hosts that do not hand AppConfig to
+-- scripts.
+local function webService()
     local ok, base = pcall(function() return CS.AppConfig.C_REMOTE_URL end)
-    if not ok or type(base) ~= "string" or base == "" then
-        done(nil, "AppConfig.C_REMOTE_URL is not available to scripts")
+    if ok and type(base) == "string" and base ~= "" then return base end
+    base = os.getenv("GAMESHELL_REMOTE_URL")
+    if base and base ~= "" then return base end
+    return nil
+end
+
+-- The login server's address is a document of the web service ("/LoginUrl.json"):
+-- {"host": "127.0.0.1", "port": 7000}. done(host, port) or done(nil, why).
+function config.FindLoginServer(done)
+    local base = webService()
+    if not base then
+        done(nil, "no web service address (AppConfig.C_REMOTE_URL)")
         return
     end
     local url = base .. "/LoginUrl.json"
