@@ -222,9 +222,14 @@ class DemoEndToEnd(unittest.TestCase):
         received = self.counted(self.messages(self.first, "<-"))
         self.assertEqual(sent, {k: 2 * v for k, v in SENT_PER_PASS.items()})
         self.assertEqual(received, {k: 2 * v for k, v in RECEIVED_PER_PASS.items()})
-        # The server saw the same: one connect request per pass and every script message.
-        server_in = [line for line in self.first.server_lines if line.startswith("tcp ") and " 103 " in line]
-        self.assertEqual(len(server_in), 2 * sum(SENT_PER_PASS.values()), "\n".join(self.first.server_lines))
+        # The server saw the same: a connect request per pass, every script message, every answer.
+        server = "\n".join(self.first.server_lines)
+        self.assertEqual(sum(" <- 101 connect account=10001 user=demo" in line
+                             for line in self.first.server_lines), 2, server)
+        self.assertEqual(sum(" <- 103 " in line for line in self.first.server_lines),
+                         2 * sum(SENT_PER_PASS.values()), server)
+        self.assertEqual(sum(" -> 104 " in line for line in self.first.server_lines),
+                         2 * sum(RECEIVED_PER_PASS.values()), server)
 
     def test_first_run_save_file(self):
         key, value = unpack(self.save_after_first)
