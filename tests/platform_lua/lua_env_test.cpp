@@ -259,6 +259,30 @@ TEST_F(EnvTest, TablesByReference) {
     ExpectBalanced();
 }
 
+TEST_F(EnvTest, TableAccessSeesMetamethods) {
+    Run(R"(
+        Class = {} Class.__index = Class
+        function Class.hello(self) return 'hi' end
+        obj = setmetatable({}, Class)
+        bad = setmetatable({}, {__index = function() error('no reads') end,
+                                __newindex = function() error('no writes') end})
+    )");
+    struct StrFn : LuaFunction<std::string(std::shared_ptr<ScriptRef>)> {
+        using LuaFunction::LuaFunction;
+    };
+    auto obj = env.GetTable("obj");
+    auto hello = obj->GetFunction<StrFn>("hello");
+    ASSERT_TRUE(hello) << "inherited through __index";
+    EXPECT_EQ(hello(obj), "hi");
+    EXPECT_TRUE(obj->RawGet("hello").IsNil());
+    auto bad = env.GetTable("bad");
+    EXPECT_TRUE(bad->Get("x").IsNil());
+    EXPECT_FALSE(bad->Set("x", 1));
+    EXPECT_TRUE(bad->RawSet("x", 1));
+    EXPECT_EQ(bad->RawGet("x"), Value(1));
+    ExpectBalanced();
+}
+
 TEST_F(EnvTest, CollectionFreesGarbage) {
     Run("junk = {} for i = 1, 20000 do junk[i] = {i} end");
     const std::size_t before = env.memoryBytes();

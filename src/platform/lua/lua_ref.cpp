@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/core/log.h"
 #include "platform/lua/lua_binding.h"
 #include "platform/lua/lua_stack.h"
 
@@ -134,7 +135,110 @@ const LuaRef* LuaRef::From(const ScriptRef* s) {
 
 // ---- LuaTable
 
+namespace {
+
+// (t, k) -> t[k]
+int ProtectedGet(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// (t, k, v) -> t[k] = v
+int ProtectedSet(lua_State* L) {
+    lua_settable(L, 1);
+    return 0;
+}
+
+std::string KeyName(lua_State* L, int idx) {
+    const char* s = lua_tostring(L, idx);
+    return s ? s : "?";
+}
+
+void Fetch(const LuaTable& t, lua_State* L) {
+    // Stack: key. Leaves the value in its place.
+    lua_pushcfunction(L, &ProtectedGet);
+    t.Push(L);
+    lua_rotate(L, -3, 2);  // key, fn, t -> fn, t, key
+    lua_pushvalue(L, -1);
+    lua_insert(L, -4);  // keep a copy of the key for the message
+    if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
+        Log::Error("reading '" + KeyName(L, -2) + "' of a Lua table failed: " + KeyName(L, -1));
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    lua_remove(L, -2);
+}
+
+bool Store(LuaTable& t, lua_State* L) {
+    // Stack: key, value.
+    lua_pushcfunction(L, &ProtectedSet);
+    t.Push(L);
+    lua_rotate(L, -4, 2);  // key, value, fn, t -> fn, t, key, value
+    if (lua_pcall(L, 3, 0, 0) != LUA_OK) {
+        Log::Error("writing a Lua table failed: " + KeyName(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void LuaTable::PushField(lua_State* L, std::string_view key) const {
+    lua_pushlstring(L, key.data(), key.size());
+    Fetch(*this, L);
+}
+
+void LuaTable::PushField(lua_State* L, lua_Integer index) const {
+    lua_pushinteger(L, index);
+    Fetch(*this, L);
+}
+
+bool LuaTable::PopToField(lua_State* L, std::string_view key) {
+    lua_pushlstring(L, key.data(), key.size());
+    lua_insert(L, -2);
+    return Store(*this, L);
+}
+
+bool LuaTable::PopToField(lua_State* L, lua_Integer index) {
+    lua_pushinteger(L, index);
+    lua_insert(L, -2);
+    return Store(*this, L);
+}
+
 Value LuaTable::Get(std::string_view key) const {
+    lua_State* L = state();
+    if (!L) return Value();
+    LuaStackGuard guard(L);
+    PushField(L, key);
+    return LuaToValue(L, -1);
+}
+
+Value LuaTable::Get(lua_Integer index) const {
+    lua_State* L = state();
+    if (!L) return Value();
+    LuaStackGuard guard(L);
+    PushField(L, index);
+    return LuaToValue(L, -1);
+}
+
+bool LuaTable::Set(std::string_view key, const Value& value) {
+    lua_State* L = state();
+    if (!L) return false;
+    LuaStackGuard guard(L);
+    LuaPushValue(L, value);
+    return PopToField(L, key);
+}
+
+bool LuaTable::Set(lua_Integer index, const Value& value) {
+    lua_State* L = state();
+    if (!L) return false;
+    LuaStackGuard guard(L);
+    LuaPushValue(L, value);
+    return PopToField(L, index);
+}
+
+Value LuaTable::RawGet(std::string_view key) const {
     lua_State* L = state();
     if (!L) return Value();
     LuaStackGuard guard(L);
@@ -144,16 +248,7 @@ Value LuaTable::Get(std::string_view key) const {
     return LuaToValue(L, -1);
 }
 
-Value LuaTable::Get(lua_Integer index) const {
-    lua_State* L = state();
-    if (!L) return Value();
-    LuaStackGuard guard(L);
-    Push(L);
-    lua_rawgeti(L, -1, index);
-    return LuaToValue(L, -1);
-}
-
-bool LuaTable::Set(std::string_view key, const Value& value) {
+bool LuaTable::RawSet(std::string_view key, const Value& value) {
     lua_State* L = state();
     if (!L) return false;
     LuaStackGuard guard(L);
@@ -161,16 +256,6 @@ bool LuaTable::Set(std::string_view key, const Value& value) {
     lua_pushlstring(L, key.data(), key.size());
     LuaPushValue(L, value);
     lua_rawset(L, -3);
-    return true;
-}
-
-bool LuaTable::Set(lua_Integer index, const Value& value) {
-    lua_State* L = state();
-    if (!L) return false;
-    LuaStackGuard guard(L);
-    Push(L);
-    LuaPushValue(L, value);
-    lua_rawseti(L, -2, index);
     return true;
 }
 

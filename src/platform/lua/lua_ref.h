@@ -117,7 +117,9 @@ protected:
     LuaRegistryRef m_Ref;
 };
 
-// A Lua table held by the host. Reads and writes are raw (no metamethods) and do nothing once the
+// A Lua table held by the host. Get, GetFunction and Set go through the table's metamethods (an instance
+// inherits its class's functions through __index), run protected: a failing metamethod is logged and the
+// read gives nil / the write gives false. The Raw forms skip metamethods. All of them do nothing once the
 // environment is gone.
 class LuaTable : public LuaRef {
 public:
@@ -134,6 +136,8 @@ public:
     // Typed callable from a field (empty when the field is not a function).
     template <class D>
     D GetFunction(std::string_view key) const;
+    Value RawGet(std::string_view key) const;
+    bool RawSet(std::string_view key, const Value& value);
     // Raw length (border) of the sequence part.
     std::size_t Length() const;
     // Deep copy: a sequence 1..n becomes a List, anything else a Map with string keys (numbers written
@@ -142,6 +146,13 @@ public:
 
     // The LuaTable behind a script value, or null.
     static std::shared_ptr<LuaTable> From(const std::shared_ptr<ScriptRef>& s);
+
+    // Pushes t[key] (nil when the environment is gone or a metamethod failed) onto the main thread.
+    void PushField(lua_State* L, std::string_view key) const;
+    void PushField(lua_State* L, lua_Integer index) const;
+    // Pops the value on top into t[key]; false (value popped) when a metamethod failed.
+    bool PopToField(lua_State* L, std::string_view key);
+    bool PopToField(lua_State* L, lua_Integer index);
 };
 
 }  // namespace platform
@@ -155,9 +166,7 @@ T LuaTable::Get(std::string_view key) const {
     lua_State* L = state();
     if (!L) return T{};
     LuaStackGuard guard(L);
-    Push(L);
-    lua_pushlstring(L, key.data(), key.size());
-    lua_rawget(L, -2);
+    PushField(L, key);
     return LuaTo<T>(L, -1);
 }
 
@@ -166,11 +175,8 @@ bool LuaTable::Set(std::string_view key, const T& value) {
     lua_State* L = state();
     if (!L) return false;
     LuaStackGuard guard(L);
-    Push(L);
-    lua_pushlstring(L, key.data(), key.size());
     LuaPush(L, value);
-    lua_rawset(L, -3);
-    return true;
+    return PopToField(L, key);
 }
 
 template <class D>
@@ -179,9 +185,7 @@ D LuaTable::GetFunction(std::string_view key) const {
     lua_State* L = state();
     if (!L) return d;
     LuaStackGuard guard(L);
-    Push(L);
-    lua_pushlstring(L, key.data(), key.size());
-    lua_rawget(L, -2);
+    PushField(L, key);
     static_cast<DelegateBase&>(d).callable = LuaToCallable(L, -1);
     return d;
 }
