@@ -397,14 +397,14 @@ int ValueGc(lua_State* L) {
 int OperatorMeta(lua_State* L) {
     return LuaGuarded(L, [&] {
         const auto& mb = *static_cast<const MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
-        const int n = mb.name == "__unm" || mb.name == "__len" ? 1 : 2;
+        const int n = mb.unary ? 1 : 2;
         ArgBuffer args(static_cast<std::size_t>(n));
         ConvertFor(L, 1, n, nullptr, args);
         const MethodInfo* m = ResolveOverload(mb.overloads, args.span());
         if (!m && n == 2) {
             for (int side = 1; side <= 2 && !m; ++side) {
                 const TypeBinding* other = LuaBinding::Of(L)->BindingAt(L, side);
-                if (other && other->info && other->info != mb.owner)
+                if (other && other->info && other->info != mb.owner && !mb.unary)
                     m = ResolveOverload(VisibleOnly(other->info->FindStaticMethods(mb.name)), args.span());
             }
         }
@@ -766,6 +766,7 @@ LuaBinding::MethodBinding& LuaBinding::NewMethodBinding(const TypeInfo* owner, c
     mb->isStatic = isStatic;
     mb->isConstructor = isConstructor;
     mb->valueSelf = valueSelf;
+    mb->unary = name == "__unm" || name == "__len";
     for (const MethodInfo* m : overloads)
         for (const ParamInfo& p : m->params)
             if (p.type && (p.type->kind == TypeKind::List || p.type->kind == TypeKind::Map))
@@ -803,29 +804,29 @@ void LuaBinding::PushObject(lua_State* L, Object* object) {
 }
 
 void LuaBinding::PushValueType(lua_State* L, const Value& value) {
-    const TypeInfo* info = nullptr;
-    if (value.kind() == ValueKind::Boxed) {
-        info = value.AsBoxed().info();
-    } else {
-        auto it = m_ByValueKind.find(value.kind());
-        if (it != m_ByValueKind.end()) {
-            new (lua_newuserdatauv(L, sizeof(Value), 0)) Value(value);
-            lua_rawgeti(L, LUA_REGISTRYINDEX, it->second->metatable);
-            lua_setmetatable(L, -2);
-            return;
-        }
-        info = TypeRegistry::Instance().Find(value.TypeName());
+    const auto kind = static_cast<std::size_t>(value.kind());
+    const TypeBinding* tb = kind < m_ByValueKind.size() ? m_ByValueKind[kind] : nullptr;
+    if (!tb) {
+        const TypeInfo* info = value.kind() == ValueKind::Boxed
+                                   ? value.AsBoxed().info()
+                                   : TypeRegistry::Instance().Find(value.TypeName());
+        TypeBinding& found = BindingFor(info, Kind::Value);
+        if (value.kind() != ValueKind::Boxed && info && kind < m_ByValueKind.size())
+            m_ByValueKind[kind] = &found;
+        tb = &found;
     }
-    TypeBinding& tb = BindingFor(info, Kind::Value);
-    if (value.kind() != ValueKind::Boxed && info) m_ByValueKind.emplace(value.kind(), &tb);
     new (lua_newuserdatauv(L, sizeof(Value), 0)) Value(value);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, tb.metatable);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tb->metatable);
     lua_setmetatable(L, -2);
 }
 
 const LuaBinding::TypeBinding* LuaBinding::BindingAt(lua_State* L, int idx) const {
     void* ud = nullptr;
     return lua_type(L, idx) == LUA_TUSERDATA ? UserdataBinding(L, idx, &ud) : nullptr;
+}
+
+const Ref<Object>* LuaBinding::HandleIn(void* payload) {
+    return &static_cast<ObjectBox*>(payload)->ref;
 }
 
 const Ref<Object>* LuaBinding::ObjectHandleAt(lua_State* L, int idx, const TypeBinding** type) const {

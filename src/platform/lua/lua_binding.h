@@ -5,6 +5,7 @@
 // lua_stack.h; this header is for the binding's own sources and tests.
 #include <lua.hpp>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,7 @@ public:
         bool isConstructor = false;
         bool valueSelf = false;     // instance method of a value type
         bool copiesTables = false;  // some overload takes a List or a Map, so tables convert per overload
+        bool unary = false;         // __unm, __len: one operand
     };
 
     // Creates the state with the standard libraries and installs the script-facing API.
@@ -73,11 +75,19 @@ public:
     const TypeBinding* BindingAt(lua_State* L, int idx) const;
     // Same, given the identity of the value's metatable.
     const TypeBinding* BindingOfMetatable(const void* metatable) const {
+        // A small direct-mapped cache in front of the map: scripts touch few types at a time.
+        auto& slot =
+            m_MetatableCache[(reinterpret_cast<std::uintptr_t>(metatable) >> 6) & (kMetatableCache - 1)];
+        if (slot.first == metatable) return slot.second;
         auto it = m_ByMetatable.find(metatable);
-        return it == m_ByMetatable.end() ? nullptr : it->second;
+        if (it == m_ByMetatable.end()) return nullptr;
+        slot = {metatable, it->second};
+        return it->second;
     }
     // Handle inside an object userdata (it may be dead), or null when idx holds no engine object.
     const Ref<Object>* ObjectHandleAt(lua_State* L, int idx, const TypeBinding** type = nullptr) const;
+    // The handle inside the payload of an object userdata.
+    static const Ref<Object>* HandleIn(void* payload);
     // The value inside a value-type userdata, or null.
     Value* ValueAt(lua_State* L, int idx, const TypeBinding** type = nullptr) const;
 
@@ -122,7 +132,9 @@ private:
     std::unique_ptr<TypeBinding> m_UnregisteredStruct;
     std::unordered_map<std::type_index, TypeBinding*> m_ByDynamicType;
     std::unordered_map<const void*, const TypeBinding*> m_ByMetatable;
-    std::unordered_map<ValueKind, TypeBinding*> m_ByValueKind;
+    static constexpr std::size_t kMetatableCache = 64;
+    mutable std::array<std::pair<const void*, const TypeBinding*>, kMetatableCache> m_MetatableCache{};
+    std::array<TypeBinding*, 32> m_ByValueKind{};  // inline value kinds
     std::vector<std::unique_ptr<MethodBinding>> m_Methods;
     std::unordered_map<const void*, std::weak_ptr<LuaCallable>> m_Callables;
     std::size_t m_PruneAt = 64;

@@ -146,11 +146,11 @@ Value LuaToValue(lua_State* L, int idx) {
             return Value(std::string(s, n));
         }
         case LUA_TUSERDATA: {
-            LuaBinding& b = *LuaBinding::Of(L);
-            const LuaBinding::TypeBinding* tb = nullptr;
-            if (const Ref<Object>* handle = b.ObjectHandleAt(L, idx, &tb)) return Value(ObjectRef{*handle});
-            if (Value* v = b.ValueAt(L, idx)) return *v;
-            return Value(LuaToScript(L, idx));
+            const LuaBinding::TypeBinding* tb = LuaBinding::Of(L)->BindingAt(L, idx);
+            if (!tb) return Value(LuaToScript(L, idx));
+            void* ud = lua_touserdata(L, idx);
+            if (tb->kind == LuaBinding::Kind::Object) return Value(ObjectRef{*LuaBinding::HandleIn(ud)});
+            return *static_cast<const Value*>(ud);
         }
         case LUA_TFUNCTION:
             return Value(LuaBinding::Of(L)->ToCallable(L, idx));
