@@ -10,6 +10,7 @@ of the first run is read back.
 import argparse
 import os
 import pathlib
+import re
 import signal
 import subprocess
 import sys
@@ -22,6 +23,7 @@ import gsdemo  # noqa: E402
 
 ROOT = gsdemo.DEMO.parent
 TTY = sys.stdout.isatty()
+NATIVE_FRAME = re.compile(r"^(/\S+|\[0x[0-9a-f]+\]|\?\?)\(.*\)? ?\[0x[0-9a-f]+\]$|^/\S+\(.*\) \[0x[0-9a-f]+\]$")
 
 
 def paint(code: str, text: str) -> str:
@@ -40,8 +42,16 @@ class Console:
         self.download_started = None
         self.download_seconds = None
         self.bar_shown = False
+        self.native_frames = 0
 
     def client(self, line: str):
+        # Error lines carry a native backtrace; one marker line stands for it on the console.
+        if NATIVE_FRAME.match(line):
+            self.native_frames += 1
+            return
+        if self.native_frames:
+            self.emit(paint("2", f"   ({self.native_frames} native frames; the log file has them)"))
+            self.native_frames = 0
         if "开始下载更新" in line:
             self.download_started = time.monotonic()
         if self.download_started and self.download_seconds is None and ("更新成功" in line or "更新失败" in line):
