@@ -117,6 +117,67 @@ void* ValueSelfPointer(Value& v) {
     }
 }
 
+// The float fields of the inline value types are read and written directly; the registry serves the rest.
+float* FloatField(Value& v, lua_Integer i) {
+    auto pick = [i](float& a, float& b, float* c = nullptr, float* d = nullptr) -> float* {
+        switch (i) {
+            case 0:
+                return &a;
+            case 1:
+                return &b;
+            case 2:
+                return c;
+            case 3:
+                return d;
+            default:
+                return nullptr;
+        }
+    };
+    switch (v.kind()) {
+        case ValueKind::Vector2: {
+            auto* p = v.GetMutable<Vector2>();
+            return pick(p->x, p->y);
+        }
+        case ValueKind::Vector3: {
+            auto* p = v.GetMutable<Vector3>();
+            return pick(p->x, p->y, &p->z);
+        }
+        case ValueKind::Vector4: {
+            auto* p = v.GetMutable<Vector4>();
+            return pick(p->x, p->y, &p->z, &p->w);
+        }
+        case ValueKind::Quaternion: {
+            auto* p = v.GetMutable<Quaternion>();
+            return pick(p->x, p->y, &p->z, &p->w);
+        }
+        case ValueKind::Color: {
+            auto* p = v.GetMutable<Color>();
+            return pick(p->r, p->g, &p->b, &p->a);
+        }
+        case ValueKind::Rect: {
+            auto* p = v.GetMutable<Rect>();
+            return pick(p->x, p->y, &p->width, &p->height);
+        }
+        default:
+            return nullptr;
+    }
+}
+
+// Index of a direct float field of the type, or -1.
+int FloatFieldIndex(std::type_index t, std::string_view name) {
+    static const std::pair<std::type_index, std::array<const char*, 4>> kFields[] = {
+        {typeid(Vector2), {"x", "y", nullptr, nullptr}}, {typeid(Vector3), {"x", "y", "z", nullptr}},
+        {typeid(Vector4), {"x", "y", "z", "w"}},         {typeid(Quaternion), {"x", "y", "z", "w"}},
+        {typeid(Color), {"r", "g", "b", "a"}},           {typeid(Rect), {"x", "y", "width", "height"}},
+    };
+    for (const auto& [type, names] : kFields) {
+        if (type != t) continue;
+        for (int i = 0; i < 4; ++i)
+            if (names[i] && name == names[i]) return i;
+    }
+    return -1;
+}
+
 // One argument: numbers for numeric parameters and the plain kinds inline, tables as the parameter asks,
 // the rest as LuaToValue does.
 Value ArgValue(lua_State* L, int idx, const TypeRef* type) {
@@ -211,12 +272,6 @@ int PushResult(lua_State* L, const MethodInfo& m, const Value& result) {
     return 1;
 }
 
-void* ObjectSelf(lua_State* L, const TypeBinding& tb, std::string_view member) {
-    Object* o = static_cast<ObjectBox*>(lua_touserdata(L, 1))->ref.Get();
-    if (!o) throw ReflectError(tb.name + "." + std::string(member) + ": the object has been destroyed");
-    return o;
-}
-
 // The binding of our userdata at idx (its payload in `ud`), or null. `expected` is tried first.
 const TypeBinding* UserdataBinding(lua_State* L, int idx, void** ud, const TypeBinding* expected = nullptr) {
     *ud = lua_touserdata(L, idx);
@@ -225,6 +280,25 @@ const TypeBinding* UserdataBinding(lua_State* L, int idx, void** ud, const TypeB
     lua_settop(L, -2);
     if (expected && expected->metatablePtr == mt) return expected;
     return LuaBinding::Of(L)->BindingOfMetatable(mt);
+}
+
+// Argument 1 of an instance metamethod, checked to be a userdata of that type: a script holding the
+// metatable through the debug library could pass anything.
+void* SelfPayload(lua_State* L, const TypeBinding& tb, std::string_view member) {
+    void* ud = nullptr;
+    if (UserdataBinding(L, 1, &ud, &tb) != &tb)
+        throw ReflectError(tb.name + "." + std::string(member) + ": called on a " + luaL_typename(L, 1));
+    return ud;
+}
+
+void* ObjectSelf(lua_State* L, const TypeBinding& tb, std::string_view member) {
+    Object* o = static_cast<ObjectBox*>(SelfPayload(L, tb, member))->ref.Get();
+    if (!o) throw ReflectError(tb.name + "." + std::string(member) + ": the object has been destroyed");
+    return o;
+}
+
+Value& ValueSelf(lua_State* L, const TypeBinding& tb, std::string_view member) {
+    return *static_cast<Value*>(SelfPayload(L, tb, member));
 }
 
 // The instance a method closure is called on (argument 1).
@@ -290,6 +364,10 @@ int ResolveMember(lua_State* L, const TypeBinding& tb) {
                                                tb.kind == LuaBinding::Kind::Value);
         mb.ownerBinding = &tb;
         b.PushMethodClosure(L, mb);
+    } else if (const int field =
+                   tb.kind == LuaBinding::Kind::Value ? FloatFieldIndex(tb.info->cpp, name) : -1;
+               field >= 0) {
+        lua_pushinteger(L, field);
     } else if (const PropertyInfo* p = tb.info->FindProperty(name); p && p->IsScriptVisible()) {
         lua_pushlightuserdata(L, const_cast<PropertyInfo*>(p));
     } else {
@@ -310,6 +388,13 @@ int IndexSlow(lua_State* L, int entry) {
     const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (entry == LUA_TNIL) entry = ResolveMember(L, tb);
     if (entry == LUA_TFUNCTION) return 1;
+    if (entry == LUA_TNUMBER) {
+        const lua_Integer i = lua_tointeger(L, -1);
+        float* f = FloatField(ValueSelf(L, tb, KeyText(L, 2)), i);
+        if (!f) throw ReflectError(tb.name + "." + KeyText(L, 2) + ": not a field of this value");
+        lua_pushnumber(L, static_cast<lua_Number>(*f));
+        return 1;
+    }
     if (entry != LUA_TLIGHTUSERDATA) throw ReflectError(tb.name + " has no member '" + KeyText(L, 2) + "'");
     const PropertyInfo* p = PropertyOf(L, -1);
     lua_pop(L, 1);
@@ -319,19 +404,41 @@ int IndexSlow(lua_State* L, int entry) {
     else if (tb.kind == LuaBinding::Kind::Object)
         v = p->GetRaw(ObjectSelf(L, tb, p->name));
     else
-        v = p->Get(*static_cast<Value*>(lua_touserdata(L, 1)));
+        v = p->Get(ValueSelf(L, tb, p->name));
     LuaPushValue(L, v);
     return 1;
+}
+
+// The float field of a value userdata of type `tb` at argument 1, or null (the slow path then explains).
+float* FastFloatField(lua_State* L, const TypeBinding& tb, lua_Integer field) {
+    void* ud = nullptr;
+    return UserdataBinding(L, 1, &ud, &tb) == &tb ? FloatField(*static_cast<Value*>(ud), field) : nullptr;
 }
 
 int InstanceIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     const int entry = lua_rawget(L, lua_upvalueindex(1));
     if (entry == LUA_TFUNCTION) return 1;
+    if (entry == LUA_TNUMBER) {
+        const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
+        if (const float* f = FastFloatField(L, tb, lua_tointeger(L, -1))) {
+            lua_pushnumber(L, static_cast<lua_Number>(*f));
+            return 1;
+        }
+    }
     return LuaGuarded(L, [&] { return IndexSlow(L, entry); });
 }
 
 int InstanceNewIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNUMBER && lua_type(L, 3) == LUA_TNUMBER) {
+        const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
+        if (float* f = FastFloatField(L, tb, lua_tointeger(L, -1))) {
+            *f = static_cast<float>(lua_tonumber(L, 3));
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
     return LuaGuarded(L, [&] {
         const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
         lua_pushvalue(L, 2);
@@ -339,6 +446,17 @@ int InstanceNewIndex(lua_State* L) {
         if (entry == LUA_TNIL) entry = ResolveMember(L, tb);
         if (entry == LUA_TFUNCTION)
             throw ReflectError(tb.name + "." + KeyText(L, 2) + " is a method and cannot be assigned");
+        if (entry == LUA_TNUMBER) {
+            float* f = FloatField(ValueSelf(L, tb, KeyText(L, 2)), lua_tointeger(L, -1));
+            int isNumber = 0;
+            const lua_Number n = lua_tonumberx(L, 3, &isNumber);
+            if (!f) throw ReflectError(tb.name + "." + KeyText(L, 2) + ": not a field of this value");
+            if (!isNumber)
+                throw ReflectError(tb.name + "." + KeyText(L, 2) + ": expected float, got " +
+                                   luaL_typename(L, 3));
+            *f = static_cast<float>(n);
+            return 0;
+        }
         if (entry != LUA_TLIGHTUSERDATA)
             throw ReflectError(tb.name + " has no member '" + KeyText(L, 2) + "'");
         const PropertyInfo* p = PropertyOf(L, -1);
@@ -348,7 +466,7 @@ int InstanceNewIndex(lua_State* L) {
         else if (tb.kind == LuaBinding::Kind::Object)
             p->SetRaw(ObjectSelf(L, tb, p->name), v);
         else
-            p->Set(*static_cast<Value*>(lua_touserdata(L, 1)), v);
+            p->Set(ValueSelf(L, tb, p->name), v);
         return 0;
     });
 }
@@ -358,8 +476,9 @@ int InstanceToString(lua_State* L) {
         const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
         Value self;
         void* raw = nullptr;
+        void* payload = SelfPayload(L, tb, "__tostring");
         if (tb.kind == LuaBinding::Kind::Object) {
-            Object* o = static_cast<ObjectBox*>(lua_touserdata(L, 1))->ref.Get();
+            Object* o = static_cast<ObjectBox*>(payload)->ref.Get();
             if (!o) {
                 lua_pushliteral(L, "null");
                 return 1;
@@ -367,7 +486,7 @@ int InstanceToString(lua_State* L) {
             self = Value(o);
             raw = o;
         } else {
-            self = *static_cast<Value*>(lua_touserdata(L, 1));
+            self = *static_cast<Value*>(payload);
             raw = ValueSelfPointer(self);
         }
         if (tb.info) {
@@ -387,9 +506,25 @@ int InstanceToString(lua_State* L) {
     });
 }
 
-int ValueGc(lua_State* L) {
-    std::destroy_at(static_cast<Value*>(lua_touserdata(L, 1)));
+// Finalizers leave an empty object behind, so a second call (the debug library can make one) is harmless.
+// Upvalue 1 is the metatable the finalizer belongs to: anything else passed in is left alone.
+template <class T>
+int Finalize(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return 0;
+    const bool ours = lua_rawequal(L, -1, lua_upvalueindex(1));
+    lua_pop(L, 1);
+    if (!ours) return 0;
+    auto* p = static_cast<T*>(lua_touserdata(L, 1));
+    std::destroy_at(p);
+    new (p) T();
     return 0;
+}
+
+template <class T>
+void SetFinalizer(lua_State* L) {
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, &Finalize<T>, 1);
+    lua_setfield(L, -2, "__gc");
 }
 
 // Operators of value types come from static methods named after the metamethods. When no overload of
@@ -547,11 +682,6 @@ int HostTrampoline(lua_State* L) {
     return LuaGuarded(L, [&] { return (*fn)(L); });
 }
 
-int DestroyHostFunction(lua_State* L) {
-    std::destroy_at(static_cast<LuaBinding::HostFunction*>(lua_touserdata(L, 1)));
-    return 0;
-}
-
 int CallHostCallable(lua_State* L) {
     return LuaGuarded(L, [&] {
         const auto& c = *static_cast<const Callable*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -562,11 +692,6 @@ int CallHostCallable(lua_State* L) {
         LuaPushValue(L, result);
         return 1;
     });
-}
-
-int DestroyHostCallable(lua_State* L) {
-    std::destroy_at(static_cast<Callable*>(lua_touserdata(L, 1)));
-    return 0;
 }
 
 int IsNullFn(lua_State* L) {
@@ -629,12 +754,10 @@ void LuaBinding::InstallGlobals() {
     LuaStackGuard guard(L);
 
     lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, &DestroyHostFunction);
-    lua_setfield(L, -2, "__gc");
+    SetFinalizer<LuaBinding::HostFunction>(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kHostFunctionMeta);
     lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, &DestroyHostCallable);
-    lua_setfield(L, -2, "__gc");
+    SetFinalizer<Callable>(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kHostCallableMeta);
 
     lua_newtable(L);
@@ -737,8 +860,7 @@ void LuaBinding::BuildMetatable(TypeBinding& tb) {
 
     if (tb.kind == Kind::Value) {
         if (!tb.info || !IsInlineValueType(tb.info->cpp)) {
-            lua_pushcfunction(L, &ValueGc);
-            lua_setfield(L, -2, "__gc");
+            SetFinalizer<Value>(L);
         }
         if (tb.info) {
             static const char* const kOperators[] = {"__add", "__sub", "__mul", "__div", "__mod",   "__idiv",
