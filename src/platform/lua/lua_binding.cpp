@@ -570,6 +570,7 @@ const PropertyInfo* StaticProperty(const TypeInfo& t, std::string_view name) {
 int ClassIndex(lua_State* L) {
     return LuaGuarded(L, [&] {
         const auto& t = *static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+        if (!lua_istable(L, 1)) throw ReflectError("CS." + t.name + ": class table expected");
         if (lua_type(L, 2) != LUA_TSTRING) {
             lua_pushnil(L);
             return 1;
@@ -627,6 +628,7 @@ int ClassToString(lua_State* L) {
 
 int CsIndex(lua_State* L) {
     return LuaGuarded(L, [&] {
+        if (!lua_istable(L, 1)) throw ReflectError("CS: table expected");
         if (lua_type(L, 2) != LUA_TSTRING) return 0;
         std::string name = lua_tostring(L, 2);
         LuaBinding& b = *LuaBinding::Of(L);
