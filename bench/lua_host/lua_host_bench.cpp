@@ -1,6 +1,6 @@
 // The Lua host's two hot paths against the bare work they wrap:
 //  - one frame of 10,000 LuaBehaviours with Update enabled, against a loop of lua_pcall over the same
-//    functions and tables;
+//    functions and instance tables in the same environment;
 //  - `require` of 1,000 encrypted modules through LuaReader, against OpenSSL (PBKDF2 + AES-128-CBC) and
 //    luaL_loadbuffer of the same files.
 #include <benchmark/benchmark.h>
@@ -88,8 +88,8 @@ struct Host {
 
 // ---- per-frame Update ------------------------------------------------------------------------------
 
-void BM_LuaBehaviourUpdate(benchmark::State& state) {
-    Host host;
+// 10,000 behaviours with Update enabled, each with its instance table from the module "actor".
+std::vector<LuaBehaviour*> MakeBehaviours(Host& host) {
     LuaSystem::instance()->Create(host.Reader({{"preload.lua", ""}, {"actor.lua", kActor}}));
     std::vector<LuaBehaviour*> all;
     for (int i = 0; i < kBehaviours; ++i) {
@@ -102,21 +102,26 @@ void BM_LuaBehaviourUpdate(benchmark::State& state) {
         all.push_back(b);
     }
     host.world.RunFrames(2);
+    return all;
+}
+
+// One whole frame of the world: the dispatch to every behaviour and each one's Lua Update.
+void BM_LuaBehaviourUpdate(benchmark::State& state) {
+    Host host;
+    MakeBehaviours(host);
     for (auto _ : state) host.world.Step();
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
 BENCHMARK(BM_LuaBehaviourUpdate)->Unit(benchmark::kMillisecond);
 
+// The same Update functions called on the same instance tables, in the same environment, by a bare loop.
 void BM_LuaBehaviourUpdate_Baseline(benchmark::State& state) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    luaL_loadstring(L, kActor);
-    lua_call(L, 0, 1);
-    const int module = lua_gettop(L);
+    Host host;
+    const std::vector<LuaBehaviour*> all = MakeBehaviours(host);
+    lua_State* L = LuaSystem::instance()->lua()->state();
     std::vector<int> functions, tables;
-    for (int i = 0; i < kBehaviours; ++i) {
-        lua_getfield(L, module, "new");
-        lua_call(L, 0, 1);
+    for (LuaBehaviour* b : all) {
+        b->L()->Push(L);
         lua_getfield(L, -1, "Update");
         functions.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
         tables.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
@@ -129,7 +134,10 @@ void BM_LuaBehaviourUpdate_Baseline(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * kBehaviours);
-    lua_close(L);
+    for (int i = 0; i < kBehaviours; ++i) {
+        luaL_unref(L, LUA_REGISTRYINDEX, functions[i]);
+        luaL_unref(L, LUA_REGISTRYINDEX, tables[i]);
+    }
 }
 BENCHMARK(BM_LuaBehaviourUpdate_Baseline)->Unit(benchmark::kMillisecond);
 

@@ -221,26 +221,26 @@ void LuaBehaviour::FindAndCall(lua_access::SelfCall& call, const char* name) {
 }
 
 void LuaBehaviour::Update() {
-    if (!m_IsEnableUpdate || !m_LuaTable) return;
+    if (!m_IsEnableUpdate) return;
     if (m_Updater)
         m_Updater();
-    else
+    else if (m_LuaTable)
         FindAndCall(m_Updater, "Update");
 }
 
 void LuaBehaviour::FixedUpdate() {
-    if (!m_IsEnableFixUpdate || !m_LuaTable) return;
+    if (!m_IsEnableFixUpdate) return;
     if (m_FixUpdater)
         m_FixUpdater();
-    else
+    else if (m_LuaTable)
         FindAndCall(m_FixUpdater, "FixedUpdate");
 }
 
 void LuaBehaviour::LateUpdate() {
-    if (!m_IsEnableLateUpdate || !m_LuaTable) return;
+    if (!m_IsEnableLateUpdate) return;
     if (m_LateUpdater)
         m_LateUpdater();
-    else
+    else if (m_LuaTable)
         FindAndCall(m_LateUpdater, "LateUpdate");
 }
 

@@ -43,6 +43,14 @@ public:
     bool m_IsEnableUpdate = false;
     bool m_IsEnableFixUpdate = false;
     bool m_IsEnableLateUpdate = false;
+
+private:
+    // What the per-frame dispatch reads, kept on the cache lines of the flags.
+    lua_access::SelfCall m_Updater;
+    lua_access::SelfCall m_FixUpdater;
+    lua_access::SelfCall m_LateUpdater;
+
+public:
     std::vector<LuaObject> objects;
     std::vector<LuaObjectTable> tables;
     std::vector<LuaObjectArray> arrays;
@@ -86,7 +94,4 @@ private:
 
     LuaTableRef m_LuaTable;
     bool m_IsInitialized = false;
-    lua_access::SelfCall m_Updater;
-    lua_access::SelfCall m_FixUpdater;
-    lua_access::SelfCall m_LateUpdater;
 };
