@@ -8,7 +8,7 @@ local config = {
     pings = 3,            -- pings sent, one per ping timer period
     pingPeriod = 0.25,    -- game seconds between pings (TimerManager)
     ticks = 2,            -- server ticks asked for
-    tickIntervalMs = 40,
+    tickIntervalMs = 20,
 }
 
 -- The web service's base URL: AppConfig.C_REMOTE_URL (the setting REMOTE_BASE_URL). A development run may
