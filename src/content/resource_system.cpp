@@ -87,6 +87,9 @@ ContentSystem* ResourceSystem::Content(const char* operation) const {
     return content;
 }
 
+ResourceSystem::ResourceSystem() = default;
+ResourceSystem::~ResourceSystem() = default;
+
 void ResourceSystem::Initialize() {
     ClearAtlasCache();
 }

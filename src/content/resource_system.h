@@ -38,7 +38,8 @@ public:
     static constexpr int kSucceeded = 1;
     static constexpr int kFailed = 2;
 
-    ResourceSystem() = default;
+    ResourceSystem();
+    ~ResourceSystem() override;
     // Copies made by Instantiate start with empty caches.
     ResourceSystem& operator=(const ResourceSystem& o) {
         Singleton::operator=(o);
