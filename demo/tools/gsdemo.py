@@ -26,9 +26,9 @@ APP = DEMO / "app"
 
 BUILTIN_VERSION = "1.0.0"
 CDN_VERSION = "1.0.1"
-# The installed application's version as the device reports it: name "1.0" and code 0 read as 1.0.0.
-APP_VERSION_NAME = "1.0"
-APP_VERSION_CODE = "0"
+# The installed application as the device reports it (its package info): version name "1.0" with version
+# code 0 reads as 1.0.0, the content built into it.
+APP_PACKAGE = {"package_name": "com.gameshell.demo", "version_name": "1.0", "version_code": 0}
 
 
 class DemoError(RuntimeError):
@@ -120,7 +120,11 @@ def build_demo(tools: Tools, work: pathlib.Path, quiet: bool = True) -> Layout:
         if d.exists():
             shutil.rmtree(d)
     shutil.copytree(APP, layout.app)
-    layout.settings = app_settings(layout.app)
+    settings = app_settings(layout.app)
+    settings.setdefault("app", {}).update(APP_PACKAGE)
+    (layout.app / "settings.json").write_text(json.dumps(settings, ensure_ascii=False, indent=2) + "\n",
+                                              encoding="utf-8")
+    layout.settings = settings
     settings = ["--settings", layout.app / "settings.json"]
     flags = ["--quiet"] if quiet else []
     builtin = stage(BUILTIN_VERSION, layout.staging / BUILTIN_VERSION)
@@ -215,8 +219,6 @@ def client_command(tools: Tools, layout: Layout, server: DevServer, data_dir: pa
             "--clock", clock, "--auto-confirm",
             "--set", f"CDN_BASE_URL={server.cdn_base}",
             "--set", f"REMOTE_BASE_URL={server.cdn_base}/v1",
-            "--set", f"app.version_name={APP_VERSION_NAME}",
-            "--set", f"app.version_code={APP_VERSION_CODE}",
             *extra]
 
 

@@ -59,7 +59,7 @@ class Console:
             self.emit(line)
             self.bar(final=True)
             return
-        if " demo: -> " in line or " demo: <- " in line:
+        if "demo: -> " in line or "demo: <- " in line:
             line = paint("36", line)
         elif "demo: " in line:
             line = paint("32", line)
@@ -117,8 +117,8 @@ def summarize(lines, server_lines, layout, data_dir, wall, exit_code) -> dict:
             parts = line.split()
             frames, seconds = int(parts[1]), float(parts[3])
     served = gsdemo.served_bundles(server_lines)
-    sent = sum(1 for line in lines if " demo: -> " in line)
-    received = sum(1 for line in lines if " demo: <- " in line)
+    sent = sum(1 for line in lines if "demo: -> " in line)
+    received = sum(1 for line in lines if "demo: <- " in line)
     written = sum(1 for line in lines if "demo: save " in line and " written: " in line)
     read_back = sum(1 for line in lines if "demo: save " in line and "matches what was written" in line)
     earlier = sum(1 for line in lines if "demo: save " in line and " from before: " in line)
