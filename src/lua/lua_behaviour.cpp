@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "lua/lua_system.h"
+#include "platform/core/component_factory.h"
 #include "platform/core/log.h"
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_object.h"
@@ -293,4 +294,19 @@ GS_REGISTRATION {
         .Method("GetValue",
                 [](const LuaBehaviour& b, const std::string& name) { return b.GetValue<Value>(name); },
                 {"name"});
+    // The entries hold their objects inside value types, where the registry's field-wise copier does not
+    // look: a copy made by Instantiate points them at the copied objects here.
+    ComponentFactory::SetCopier(typeid(LuaBehaviour),
+                                [](const Component& s, Component& t, const CloneMap& map) {
+                                    auto& target = static_cast<LuaBehaviour&>(t);
+                                    target = static_cast<const LuaBehaviour&>(s);
+                                    for (LuaObject& entry : target.objects)
+                                        entry.value = map.Remap(entry.value);
+                                    for (LuaObjectTable& table : target.tables)
+                                        for (LuaObject& entry : table.element)
+                                            entry.value = map.Remap(entry.value);
+                                    for (LuaObjectArray& array : target.arrays)
+                                        for (Ref<Object>& element : array.element)
+                                            element = map.Remap(element);
+                                });
 }

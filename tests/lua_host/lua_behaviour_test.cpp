@@ -6,6 +6,7 @@
 #include "lua/lua_ui_event_listener.h"
 #include "lua_host_fixture.h"
 #include "platform/core/transform.h"
+#include "platform/scene_io/scene_file.h"
 
 using namespace luahost;
 using platform::LogType;
@@ -147,6 +148,28 @@ TEST_F(LuaBehaviourTest, StandardFieldsAndInjection) {
         "LuaBehaviour::onInitialized push array object name is empty. lua=plain, index=2",
     };
     for (const char* line : lines) EXPECT_TRUE(Logged(LogType::Error, line)) << line;
+}
+
+TEST_F(LuaBehaviourTest, AuthoredTemplateInjectsItsInstancesObjects) {
+    const char* json = R"({"format": "gs-template", "version": 1, "root": {
+        "name": "Root",
+        "components": [{"type": "LuaBehaviour", "fields": {
+            "fileName": "plain", "m_IsEnableUpdate": true,
+            "objects": [{"name": "child", "value": {"$ref": "Root/Child"}}],
+            "arrays": [{"name": "seq", "element": [{"$ref": "Root/Child"}, {"$ref": "Root"}]}]}}],
+        "children": [{"name": "Child"}]}})";
+    std::string error;
+    SceneObject* templ = platform::SceneFile::ReadTemplate(json, "Root", &error);
+    ASSERT_NE(templ, nullptr) << error;
+    SceneObject* clone = platform::Object::Instantiate(*templ);
+    auto* b = clone->GetComponent<LuaBehaviour>();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->m_IsEnableUpdate);
+    ASSERT_NE(b->L(), nullptr);
+    system->lua()->SetGlobal("inst", b->L());
+    EXPECT_EQ(Run("return inst.child.name, #inst.seq, inst.seq[2] == inst.sceneObject, "
+                  "inst.child.transform.parent == inst.transform"),
+              (platform::ValueList{"Child", 2, true, true}));
 }
 
 TEST_F(LuaBehaviourTest, DottedNamesSetFieldsOfExistingTables) {
