@@ -164,7 +164,7 @@ def main() -> int:
         data_dir.mkdir(parents=True)
     expected = layout.expected_download()
     print(f"   application: {layout.app} (content {gsdemo.BUILTIN_VERSION} built in)")
-    print(f"   CDN: {layout.cdn} (content {gsdemo.CDN_VERSION}; new bundles: "
+    print(f"   CDN: {layout.cdn} (content {gsdemo.CDN_VERSION}; bundles the application lacks: "
           + ", ".join(f"{n} {s} B" for n, s in sorted(expected.items())) + ")")
 
     console = Console(layout, data_dir)
