@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <utility>
+
 #include "platform/core/log.h"
 #include "platform/lua/lua_stack.h"
 
@@ -44,17 +46,10 @@ SelfCall::SelfCall(LuaDelegateCallSelf fn, const LuaTableRef& self)
     if (!m_SelfRef || m_Self->state() != (m_Lua ? m_Lua->registryRef().state() : nullptr)) m_Lua = nullptr;
 }
 
-void SelfCall::operator()() const {
-    if (!m_Lua) {
-        m_Fn(m_Self);  // a host callable, or empty
-        return;
-    }
-    lua_State* L = m_Lua->Begin(1);
-    if (!L) return;  // the environment has closed, and with it the slot of self
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_SelfRef);
-    platform::LuaError error;
-    if (!m_Lua->Finish(L, 1, 0, &error, nullptr)) throw platform::LuaException(std::move(error));
-    m_Lua->End(L, 0);
+void SelfCall::Fail() const {
+    throw platform::LuaException(std::exchange(s_Failure, {}));
 }
+
+platform::LuaError SelfCall::s_Failure;
 
 }  // namespace lua_access

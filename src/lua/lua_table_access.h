@@ -2,6 +2,8 @@
 // Reading functions out of script tables the way scripts see them: through metamethods, so class-style
 // tables (instances whose functions live in an __index table) work. The lookup runs protected; an error
 // raised by a metamethod is logged and reads as no function.
+#include <lua.hpp>
+
 #include <string_view>
 
 #include "lua/lua_delegates.h"
@@ -33,9 +35,23 @@ public:
         m_Lua = nullptr;
         m_Self.reset();
     }
-    void operator()() const;
+    void operator()() const {
+        if (!m_Lua) {
+            m_Fn(m_Self);  // a host callable, or empty
+            return;
+        }
+        lua_State* L = m_Lua->Begin(1);
+        if (!L) return;  // the environment has closed, and with it the slot of self
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_SelfRef);
+        if (!m_Lua->Finish(L, 1, 0, &s_Failure, nullptr)) Fail();
+        m_Lua->End(L, 0);
+    }
 
 private:
+    [[noreturn]] void Fail() const;
+    // Filled only when a call fails, so the per-call path builds no error (main thread only).
+    static platform::LuaError s_Failure;
+
     LuaDelegateCallSelf m_Fn;
     const platform::LuaCallable* m_Lua = nullptr;  // owned by m_Fn
     LuaTableRef m_Self;
