@@ -279,6 +279,13 @@ TEST_F(LuaBehaviourTest, ComponentsOutlivingTheEnvironmentStayQuiet) {
     EXPECT_EQ(LuaBehaviour::counter, 0);
 }
 
+TEST_F(LuaBehaviourTest, ClassesAreReachableFromScripts) {
+    Make("plain");
+    EXPECT_EQ(Run("return CS.LuaSystem.instance == CSCoroutine, CS.LuaBehaviour.counter, "
+                  "CS.LuaUIEventListener.Get(CS.SceneObject('Made in Lua')) ~= nil, CS.TaskStatus.Running"),
+              (platform::ValueList{true, 1, true, 3}));
+}
+
 TEST_F(LuaBehaviourTest, UIEventListenerGetAndForwarding) {
     SceneObject* button = SceneObject::CreateObject("Button");
     LuaUIEventListener* listener = LuaUIEventListener::Get(button);
