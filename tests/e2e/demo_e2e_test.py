@@ -124,11 +124,12 @@ class DemoEndToEnd(unittest.TestCase):
     # ---- helpers --------------------------------------------------------------------------------------------
 
     def assertInOrder(self, lines, expected, what):
-        """Each expected text is found in a later line than the one before it."""
+        """Each expected text (or tuple of texts of one line) is found in a later line than the one before."""
         at = 0
         for text in expected:
+            parts = text if isinstance(text, tuple) else (text,)
             for i in range(at, len(lines)):
-                if text in lines[i]:
+                if all(part in lines[i] for part in parts):
                     at = i + 1
                     break
             else:
@@ -161,8 +162,7 @@ class DemoEndToEnd(unittest.TestCase):
             "开始检查服务器版本",
             f"服务器版本：{c}|当前版本：{gsdemo.BUILTIN_VERSION}",
             "服务器版本检查完成，开始更新",
-            f"当前版本目录地址：http://",
-            f"catalog_{c}.json",
+            ("当前版本目录地址：http://127.0.0.1:", f"/catalog_{c}.json"),
             "更新目录成功",
             "开始检查更新大小",
             f"获取到更新：{download}",
