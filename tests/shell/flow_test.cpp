@@ -4,15 +4,16 @@
 
 #include <fstream>
 
+#include "content/resource_system.h"
 #include "flow_test_support.h"
 #include "lua/lua_system.h"
 #include "net/network_system.h"
+#include "platform/content/content_system.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "shell/app_config.h"
 #include "shell/boot/boot.h"
 #include "shell/boot/game_loading.h"
-#include "shell/standin/resource_system.h"
 
 namespace {
 
@@ -33,11 +34,15 @@ const std::vector<std::string> kBootLines = {
     "Boot Create UIRoot!",
     "=== !!! App Boot Initialize Complate!!! ===",
 };
+// Scene "Update" without a server version: the content catalog system starts, the version file cannot be
+// had, and the start goes on.
+#define GS_UPDATE_WITHOUT_SERVER "AssetCatalog初始化完成", "开始检查服务器版本", "更新完成，进入下一个场景！"
 const std::vector<std::string> kFirstStartLines = {
     "Singleton TapGameSDK Create.",
     "TapGameSDK.instance.InitializeFalse",
     "Singleton TapGameAdsSDK Create.",
     "TapGameAdsSDK.instance.InitializeFalse",
+    GS_UPDATE_WITHOUT_SERVER,
     "ResourceSystem Initailize Complate!",
     "LuaReader:Load scripts:2/2",
     "Scripts Load Complate!",
@@ -51,6 +56,7 @@ const std::vector<std::string> kFirstStartLines = {
 // creation lines.
 const std::vector<std::string> kAgainStartLines = {
     "LuaSystem Close Lua!",
+    GS_UPDATE_WITHOUT_SERVER,
     "ResourceSystem Initailize Complate!",
     "LuaReader:Load scripts:2/2",
     "Scripts Load Complate!",
@@ -78,11 +84,13 @@ TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
     client.Start();
     ASSERT_NE(Boot::instance(), nullptr);
     ASSERT_TRUE(Boot::instance()->UIRoot);
-    ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 400));
+    ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 4000));
     ASSERT_EQ(scenes.names, (std::vector<std::string>{"Splash", "Update", "Start", "Login"}));
     EXPECT_NEAR(scenes.times[1], 4.0, 0.06) << "the splash lasts 4 seconds";
     EXPECT_EQ(LuaGlobal("PRELOADED"), "true");
     EXPECT_EQ(LuaGlobal("MAIN_RUNS"), "1") << "main.lua ran once in the environment";
+
+    EXPECT_GT(client.content().LoadedAssetCount(), 0u) << "the scripts were read from the content";
 
     // The scripts pause the game and ask for a return to the start.
     platform::SceneObject* uiWindow = platform::SceneObject::CreateObject(
@@ -96,16 +104,15 @@ TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
     (void)uiWindow;
     EXPECT_EQ(LuaSystem::instance()->lua(), nullptr) << "the Lua environment was closed";
     EXPECT_FALSE(NetworkSystem::instance()->connected());
-    EXPECT_EQ(ResourceSystem::instance()->cleanAllCount, 1);
-    ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 200));
+    EXPECT_EQ(client.content().LoadedAssetCount(), 0u) << "the resource caches were cleaned";
+    ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 4000));
     EXPECT_EQ(scenes.names, (std::vector<std::string>{"Splash", "Update", "Start", "Login", "Loading",
                                                       "Update", "Start", "Login"}));
     EXPECT_EQ(LuaGlobal("MAIN_RUNS"), "1") << "a fresh environment ran main.lua again";
-    EXPECT_EQ(ResourceSystem::instance()->initializeCount, 2);
 
     // A second recovery works the same way: the flag is never reset by the shell.
     platform::SceneManager::LoadScene("Loading");
-    ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 300));
+    ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 4000));
     GameLoading::IsReturnStart = false;
     const fs::path file = Logger::CurrentFilePath();
     client.Shutdown();
@@ -123,12 +130,15 @@ TEST(FlowTest, LoadingSceneWithoutTheFlagDoesNothing) {
     logtest::TempDir data("flow");
     ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
     client.Start();
-    ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 400));
+    ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 4000));
     GameLoading::IsReturnStart = false;
+    platform::Transform& canvas = Boot::instance()->UIRoot->MainCanvas.Get()->transform();
+    platform::SceneObject::CreateObject("Window", &canvas);
+    const int windows = canvas.childCount();
     platform::SceneManager::LoadScene("Loading");
     client.world().RunFrames(30);
     EXPECT_TRUE(ActiveIs("Loading"));
-    EXPECT_EQ(ResourceSystem::instance()->cleanAllCount, 0) << "nothing was torn down";
+    EXPECT_EQ(canvas.childCount(), windows) << "nothing was torn down";
 }
 
 TEST(FlowTest, GreyModeMarkerIsSeenBeforeTheUpdateScene) {
@@ -172,7 +182,7 @@ TEST(FlowTest, GameStartWaitsForTheBootObject) {
     Boot::Initialize();
     ASSERT_NE(Boot::instance(), nullptr);
     EXPECT_TRUE(world.RunUntil([] { return ActiveIs("Login"); }, 100));
-    EXPECT_EQ(ResourceSystem::instance()->initializeCount, 1);
+    EXPECT_TRUE(ResourceSystem::HasInstance());
     world.Shutdown();
     Logger::Close();
 }

@@ -31,6 +31,10 @@ inline std::shared_ptr<platform::Settings> DemoSettings(const fs::path& dataDir,
     platform::SettingsSources sources;
     sources.appDataDir = appDir.empty() ? DemoAppDir() : appDir;
     sources.persistentDataDir = dataDir;
+    // The installed package is 1.0.0 and no CDN answers (a closed loopback port): the update scene goes
+    // straight on to scene "Start" with the content the application has.
+    sources.overrides = {"app.package_name=com.gameshell.demo", "app.version_name=1.0", "app.version_code=0",
+                         "CDN_BASE_URL=http://127.0.0.1:1"};
     return std::make_shared<platform::Settings>(platform::Settings::Load(sources));
 }
 

@@ -18,7 +18,7 @@
 #include "shell/boot/host_device.h"
 #include "shell/logger.h"
 #include "shell/standin/game_sdk.h"
-#include "shell/standin/resource_system.h"
+#include "content/resource_system.h"
 
 Boot::~Boot() {
     if (s_Instance == this) s_Instance = nullptr;

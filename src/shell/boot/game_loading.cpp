@@ -7,7 +7,7 @@
 #include "platform/reflect/type_builder.h"
 #include "platform/tween/tween_manager.h"
 #include "shell/boot/boot.h"
-#include "shell/standin/resource_system.h"
+#include "content/resource_system.h"
 
 void GameLoading::Start() {
     if (!IsReturnStart) return;

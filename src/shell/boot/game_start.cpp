@@ -13,7 +13,7 @@
 #include "shell/logger.h"
 #include "shell/standin/audio_system.h"
 #include "shell/standin/game_sdk.h"
-#include "shell/standin/resource_system.h"
+#include "content/resource_system.h"
 #include "shell/standin/tap_game_ads_sdk.h"
 #include "shell/standin/tap_game_sdk.h"
 
