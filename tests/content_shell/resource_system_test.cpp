@@ -22,6 +22,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
+#include "platform/lua/lua_env.h"
 
 using namespace content_shell_test;
 using platform::LogType;
@@ -420,6 +421,46 @@ TEST_F(ResourceSystemTest, ReferencesAreFoundOrAdded) {
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(ResourceReference::Get(&other->transform()), added);
     EXPECT_EQ(ResourceReference::Get(nullptr), nullptr);
+}
+
+// What scripts see: the service under CS, its callbacks taking Lua functions, the address rules and the
+// version type with its comparisons.
+TEST_F(ResourceSystemTest, ScriptsReachTheServiceAndTheVersionType) {
+    platform::LuaEnv env;
+    auto run = [&env](const std::string& code) {
+        auto r = env.DoString(code);
+        EXPECT_TRUE(r) << r.error.message;
+        return r.values.empty() ? platform::Value() : r.values[0];
+    };
+    run(R"(got = nil
+        CS.ResourceSystem.instance:LoadPrefab("ui/Shop", function(name, obj) got = name .. "=" .. obj.name end)
+        CS.ResourceSystem.instance:LoadAtlasSprite("atlas/main.atlas", "coin", function(a, s, sprite)
+            atlas = a .. "/" .. s .. "=" .. sprite.name end))");
+    EXPECT_TRUE(run("return got == nil and atlas == nil").AsBool()) << "answered inside the call";
+    ASSERT_TRUE(RunUntil([&] { return run("return got ~= nil and atlas ~= nil").AsBool(); }));
+    EXPECT_EQ(run("return got").AsString(), "ui/Shop=Shop");
+    EXPECT_EQ(run("return atlas").AsString(), "atlas/main.atlas/coin=coin(Clone)");
+    run(R"(CS.ResourceSystem.instance:LoadAtlasSprite("atlas/main.atlas", "gem", function(a, s, sprite)
+            cached = sprite.name end))");
+    EXPECT_EQ(run("return cached").AsString(), "gem(Clone)");
+    EXPECT_EQ(run("return CS.ResourceSystem.GetPrefabPath('ui/Shop.PREFAB')").AsString(),
+              "Assets/Contents/ui/Shop.PREFAB.prefab");
+
+    struct Case {
+        const char* row;
+        const char* expr;
+        const char* want;
+    } cases[] = {
+        {"carry", "tostring(CS.MRVVersion('1.2.300') == CS.MRVVersion('1.3.44'))", "true"},
+        {"less", "tostring(CS.MRVVersion('1.2.7') < CS.MRVVersion('1.2.8'))", "true"},
+        {"three masked parts", "CS.MRVVersion(257, 2, 3):ToString()", "1.2.3"},
+        {"four parts keep the build", "tostring(CS.MRVVersion(1, 2, 3, 900).BuildCode)", "900"},
+        {"copy", "CS.MRVVersion(CS.MRVVersion('4.5.6')):ToString()", "4.5.6"},
+        {"value", "tostring(CS.MRVVersion('1.2.3'):ToValue())", "16909056"},
+        {"default", "tostring(CS.MRVVersion.DefaultValue)", "0.0.0"},
+        {"companion component", "tostring(CS.ResourceReference ~= nil and CS.VersionSystem ~= nil)", "true"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(std::string("return ") + c.expr).AsString(), c.want) << c.row;
 }
 
 // ---- web pictures -----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "lua/lua_host_links.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/toggle.h"
 
@@ -101,6 +102,9 @@ TEST_F(UpdateFlowTest, FirstStartWithAnUpdate) {
         EXPECT_EQ(Served(BundlePath("news.zip")).bytes, BundleSize("news.zip"));
         EXPECT_EQ(Served("/" + ContentPath() + "/version_1.0.txt").requests, 1);
         EXPECT_EQ(UpdateScene::SERVER_VERSION, "1.0.1");
+        // What the Lua host reports to the scripts, read through the type registry.
+        EXPECT_EQ(LuaHostLinks::ServerVersion(), "1.0.1");
+        EXPECT_EQ(LuaHostLinks::AppVersion(), "1.0.0");
         EXPECT_EQ(client->content().GetDownloadSize({"Assets/Contents/data/news.zip"}).Result(), 0);
     }
 }
