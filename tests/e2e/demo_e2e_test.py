@@ -21,7 +21,7 @@ import gsdemo  # noqa: E402
 
 BUILD_DIR = ROOT / "build/debug"
 CLIENT_TIMEOUT = 120  # wall seconds; a run takes a few
-MAX_GAME_SECONDS = "3000"  # the scripts quit long before; this only bounds a run that went wrong
+MAX_GAME_SECONDS = "100000"  # virtual seconds: frames spin without sleeping while the network answers; bounds only a run gone wrong
 
 # What one pass of the scripts exchanges with the demo protocol: pings (TimerManager), an echo and a
 # request for ticks; the server sends a welcome, the pongs, the echo and the ticks.
