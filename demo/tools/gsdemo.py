@@ -196,6 +196,10 @@ class DevServer:
                 self.proc.wait()
         if getattr(self, "_reader", None):
             self._reader.join(timeout=5)
+        if self.proc:
+            for stream in (self.proc.stdout, self.proc.stderr):
+                if stream:
+                    stream.close()
 
     def snapshot(self) -> list[str]:
         with self._lock:
