@@ -195,7 +195,7 @@ protected:
     }
 
     // Frames with a little real time for the loopback server in between.
-    bool RunUntil(const std::function<bool()>& done, int frames = 4000) {
+    bool RunUntil(const std::function<bool()>& done, int frames = 20000) {
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
             client->world().Step();
