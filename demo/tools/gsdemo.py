@@ -29,6 +29,9 @@ CDN_VERSION = "1.0.1"
 # The installed application as the device reports it (its package info): version name "1.0" with version
 # code 0 reads as 1.0.0, the content built into it.
 APP_PACKAGE = {"package_name": "com.gameshell.demo", "version_name": "1.0", "version_code": 0}
+# DEVELOPMENT VALUES ONLY: ids of the crash-report and analytics SDKs (stand-ins in this build), in their
+# stated forms (10 and 24 hexadecimal characters), so the update scene starts them as a real build would.
+DEV_SDK_IDS = {"CRASH_REPORT_APP_ID": "00000000d0", "ANALYTICS_APP_KEY": "0000000000000000000000d0"}
 
 
 class DemoError(RuntimeError):
@@ -122,6 +125,8 @@ def build_demo(tools: Tools, work: pathlib.Path, quiet: bool = True) -> Layout:
     shutil.copytree(APP, layout.app)
     settings = app_settings(layout.app)
     settings.setdefault("app", {}).update(APP_PACKAGE)
+    for key, value in DEV_SDK_IDS.items():
+        settings.setdefault(key, value)
     (layout.app / "settings.json").write_text(json.dumps(settings, ensure_ascii=False, indent=2) + "\n",
                                               encoding="utf-8")
     layout.settings = settings

@@ -139,8 +139,10 @@ def main() -> int:
     parser.add_argument("--build-dir", default=os.environ.get("GS_DEMO_BUILD_DIR", str(ROOT / "build/debug")))
     parser.add_argument("--work-dir", default=os.environ.get("GS_DEMO_WORK_DIR", str(ROOT / "build/demo-run")))
     parser.add_argument("--clock", choices=["real", "virtual"], default="real")
-    parser.add_argument("--max-seconds", type=float, default=50.0,
-                        help="end the client after this much game time if the scripts have not quit")
+    parser.add_argument("--max-seconds", type=float, default=None,
+                        help="end the client after this much game time if the scripts have not quit "
+                             "(default 50 under the real clock; under the virtual clock frames spin while the "
+                             "network answers, so 100000)")
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
@@ -173,7 +175,7 @@ def main() -> int:
         console.server = server
         print(paint("1", f"== gameshell-devserver: CDN http://{server.http}, game server {server.tcp}"))
         command = gsdemo.client_command(tools, layout, server, data_dir, args.clock,
-                                        ["--seconds", str(args.max_seconds)])
+                                        ["--seconds", str(args.max_seconds or (50 if args.clock == "real" else 100000))])
         print(paint("1", "== gameshell run --auto-confirm --clock " + args.clock + " --data-dir " + str(data_dir)))
         stop = threading.Event()
         watcher = threading.Thread(target=console.watch_download, args=(stop,), daemon=True)
