@@ -11,6 +11,7 @@ import argparse
 import os
 import pathlib
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -161,7 +162,6 @@ def main() -> int:
         for line in layout.pack_output.strip().splitlines():
             print("   " + line)
         if data_dir.exists():
-            import shutil
             shutil.rmtree(data_dir)
         data_dir.mkdir(parents=True)
     expected = layout.expected_download()
