@@ -216,10 +216,9 @@ class DevServer:
 
 
 def client_env(server: "DevServer") -> dict:
-    """The environment of a client run: the scripts' development fallback for the web service address."""
-    env = dict(os.environ)
-    env["GAMESHELL_REMOTE_URL"] = f"{server.cdn_base}/v1"
-    return env
+    """The environment of a client run (the scripts read the web service address from AppConfig)."""
+    del server
+    return dict(os.environ)
 
 
 def client_command(tools: Tools, layout: Layout, server: DevServer, data_dir: pathlib.Path, clock: str,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/reflect/type_builder.h"
 #include "platform/settings/settings.h"
 
 namespace {
@@ -106,4 +107,18 @@ void AppConfig::Check() {
 
 std::string AppConfig::ReadSecretKey(const Settings& settings) {
     return settings.RequireString(kSecretKeySetting, Form::HexChars(64));
+}
+
+// Scripts see the addresses and paths, never the pass phrase nor the project code.
+GS_REGISTRATION {
+    platform::Register<AppConfig>("AppConfig")
+        .Static()
+        .StaticProperty("G_CONTENT_RELATIVE_PATH", [] { return std::string(AppConfig::G_CONTENT_RELATIVE_PATH); })
+        .StaticProperty("G_LUA_PROJECT_FOLDER", [] { return std::string(AppConfig::G_LUA_PROJECT_FOLDER); })
+        .StaticProperty("G_CONTENT_ABSOLUTE_PATH", [] { return AppConfig::G_CONTENT_ABSOLUTE_PATH(); })
+        .StaticProperty("G_LUA_PROJECT_PATH", [] { return AppConfig::G_LUA_PROJECT_PATH(); })
+        .StaticProperty("G_UOS_PROJECT_UUID", [] { return AppConfig::G_UOS_PROJECT_UUID(); })
+        .StaticProperty("G_GREY_MODE", [] { return AppConfig::G_GREY_MODE; })
+        .StaticProperty("C_CDN_URL", [] { return AppConfig::C_CDN_URL(); })
+        .StaticProperty("C_REMOTE_URL", [] { return AppConfig::C_REMOTE_URL(); });
 }

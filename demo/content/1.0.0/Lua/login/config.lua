@@ -11,14 +11,10 @@ local config = {
     tickIntervalMs = 20,
 }
 
--- The web service's base URL: AppConfig.C_REMOTE_URL (the setting REMOTE_BASE_URL). A development run may
--- name it in the environment variable GAMESHELL_REMOTE_URL instead, for hosts that do not hand AppConfig to
--- scripts.
+-- The web service's base URL: AppConfig.C_REMOTE_URL (the setting REMOTE_BASE_URL).
 local function webService()
     local ok, base = pcall(function() return CS.AppConfig.C_REMOTE_URL end)
     if ok and type(base) == "string" and base ~= "" then return base end
-    base = os.getenv("GAMESHELL_REMOTE_URL")
-    if base and base ~= "" then return base end
     return nil
 end
 
