@@ -46,11 +46,11 @@ std::optional<int> ParseCount(std::string_view digits) {
 
 }  // namespace
 
-std::string LogArg::Format(std::string_view spec) const {
-    const char kind = spec.empty() ? '\0' : spec.front();
+std::string LogArg::Format(std::string_view formatSpec) const {
+    const char kind = formatSpec.empty() ? '\0' : formatSpec.front();
     int width = -1;  // the precision digits after the kind letter; -1 when none are given
-    if (spec.size() > 1) {
-        const auto parsed = ParseCount(spec.substr(1));
+    if (formatSpec.size() > 1) {
+        const auto parsed = ParseCount(formatSpec.substr(1));
         if (!parsed) return std::visit([](const auto& v) { return LogText(v); }, m_Value);
         width = *parsed;
     }
@@ -121,7 +121,7 @@ std::string FormatComposite(std::string_view format, std::initializer_list<LogAr
         const auto inside = format.substr(i + 1, close - i - 1);
         const auto colon = inside.find(':');
         const auto head = inside.substr(0, colon);
-        const auto spec = colon == std::string_view::npos ? std::string_view{} : inside.substr(colon + 1);
+        const auto formatSpec = colon == std::string_view::npos ? std::string_view{} : inside.substr(colon + 1);
         const auto comma = head.find(',');
         const auto index = ParseCount(head.substr(0, comma));
         std::optional<int> align = 0;
@@ -137,7 +137,7 @@ std::string FormatComposite(std::string_view format, std::initializer_list<LogAr
         if (!index || !align || static_cast<std::size_t>(*index) >= args.size()) {
             out.append(format.substr(i, close - i + 1));
         } else {
-            auto text = (args.begin() + *index)->Format(spec);
+            auto text = (args.begin() + *index)->Format(formatSpec);
             const auto pad = static_cast<std::size_t>(*align) > text.size() ? *align - text.size() : 0;
             if (!left) out.append(pad, ' ');
             out += text;

@@ -40,7 +40,7 @@ public:
     template <class T>
     LogArg(const T& value) : m_Value(Convert(value)) {}  // NOLINT: implicit on purpose
 
-    std::string Format(std::string_view spec) const;
+    std::string Format(std::string_view formatSpec) const;
 
 private:
     template <class T>
