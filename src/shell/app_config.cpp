@@ -113,7 +113,8 @@ std::string AppConfig::ReadSecretKey(const Settings& settings) {
 GS_REGISTRATION {
     platform::Register<AppConfig>("AppConfig")
         .Static()
-        .StaticProperty("G_CONTENT_RELATIVE_PATH", [] { return std::string(AppConfig::G_CONTENT_RELATIVE_PATH); })
+        .StaticProperty("G_CONTENT_RELATIVE_PATH",
+                        [] { return std::string(AppConfig::G_CONTENT_RELATIVE_PATH); })
         .StaticProperty("G_LUA_PROJECT_FOLDER", [] { return std::string(AppConfig::G_LUA_PROJECT_FOLDER); })
         .StaticProperty("G_CONTENT_ABSOLUTE_PATH", [] { return AppConfig::G_CONTENT_ABSOLUTE_PATH(); })
         .StaticProperty("G_LUA_PROJECT_PATH", [] { return AppConfig::G_LUA_PROJECT_PATH(); })

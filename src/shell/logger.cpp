@@ -121,7 +121,8 @@ std::string FormatComposite(std::string_view format, std::initializer_list<LogAr
         const auto inside = format.substr(i + 1, close - i - 1);
         const auto colon = inside.find(':');
         const auto head = inside.substr(0, colon);
-        const auto formatSpec = colon == std::string_view::npos ? std::string_view{} : inside.substr(colon + 1);
+        const auto formatSpec =
+            colon == std::string_view::npos ? std::string_view{} : inside.substr(colon + 1);
         const auto comma = head.find(',');
         const auto index = ParseCount(head.substr(0, comma));
         std::optional<int> align = 0;
