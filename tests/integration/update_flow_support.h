@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "client/client_host.h"
+#include "client/update_scene.h"
 #include "content/mrv_version.h"
-#include "content/update/update_scene.h"
 #include "content_shell/content_fixture.h"
 #include "content_shell/log_capture.h"
 #include "gameshell-devserver/cdn_server.h"
@@ -34,7 +35,6 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "shell/app_config.h"
-#include "shell/boot/client_host.h"
 
 namespace update_flow {
 

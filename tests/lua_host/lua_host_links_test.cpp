@@ -1,5 +1,6 @@
-// The version link through the type registry, against the real version type: the installed version comes
+// The version link as the client wires it, against the real version type: the installed version comes
 // from MRVVersion.AppVersion() (the host-activity bridge reading the settings).
+#include "client/lua_host_wiring.h"
 #include "lua_host_fixture.h"
 #include "platform/device/host_activity.h"
 
@@ -14,7 +15,7 @@ TEST_F(LuaHostLinksTest, AppVersionComesFromTheRegisteredVersionType) {
     settings->Set("app.version_name", "1.2");
     settings->Set("app.version_code", 7);
     platform::HostActivity::Reset();
-    LuaHostLinks::Reset();  // the registry lookups, not the fixture's stand-ins
+    ConnectLuaHostLinks();  // the client's links, not the fixture's stand-ins
     LuaHostLinks::uiRoot = [] { return nullptr; };
     EXPECT_EQ(LuaHostLinks::AppVersion(), "1.2.7");
     LuaHostLinks::serverVersion = [] { return std::string("1.3.0"); };

@@ -1,14 +1,14 @@
 // The boot object: its creation callback, the UI root, the FPS overlay and the missing-template failure.
 #include <gtest/gtest.h>
 
+#include "client/boot.h"
+#include "client/host_device.h"
 #include "flow_test_support.h"
 #include "lua/lua_system.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
-#include "shell/boot/boot.h"
-#include "shell/boot/fps_show.h"
-#include "shell/boot/host_device.h"
+#include "shell/fps_show.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "client/boot.h"
+#include "client/game_loading.h"
 #include "content/resource_system.h"
 #include "flow_test_support.h"
 #include "lua/lua_system.h"
@@ -12,8 +14,6 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "shell/app_config.h"
-#include "shell/boot/boot.h"
-#include "shell/boot/game_loading.h"
 
 namespace {
 

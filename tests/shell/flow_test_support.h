@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "client/client_host.h"
 #include "log_test_support.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/settings/settings.h"
-#include "shell/boot/client_host.h"
 #include "shell/logger.h"
 
 namespace flowtest {

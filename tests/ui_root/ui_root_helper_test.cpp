@@ -14,8 +14,8 @@
 #include "platform/core/world.h"
 #include "platform/reflect/type_registry.h"
 #include "platform/scene_io/scene_file.h"
-#include "shell/standin/scene_input_controller.h"
 #include "ui/confirmation_dialogs.h"
+#include "ui/standin/scene_input_controller.h"
 #include "ui/ui_root_helper.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "shell/standin/tap_game_ads_sdk.h"
+#include "client/standin/game_sdk.h"
 
 namespace shell_standin {
 
-platform::Routine TapGameAdsSDK::Initialize() {
+platform::Routine GameSDK::Initialize() {
     ++initializeCount;
     m_IsSDKInit = true;
     co_return;

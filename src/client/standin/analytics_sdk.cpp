@@ -1,4 +1,4 @@
-#include "content/standin/analytics_sdk.h"
+#include "client/standin/analytics_sdk.h"
 
 void AnalyticsSDK::Start(const std::string& appKey, const std::string& channelId) {
     startedAppKey = appKey;

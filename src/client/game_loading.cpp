@@ -1,13 +1,13 @@
-#include "shell/boot/game_loading.h"
+#include "client/game_loading.h"
 
+#include "client/boot.h"
+#include "content/resource_system.h"
 #include "lua/lua_system.h"
 #include "net/network_system.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/tween/tween_manager.h"
-#include "shell/boot/boot.h"
-#include "content/resource_system.h"
 
 void GameLoading::Start() {
     if (!IsReturnStart) return;

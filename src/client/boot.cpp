@@ -1,8 +1,13 @@
-#include "shell/boot/boot.h"
+#include "client/boot.h"
 
 #include <chrono>
 #include <stdexcept>
 
+#include "client/builtin_resources.h"
+#include "client/host_device.h"
+#include "client/lua_host_wiring.h"
+#include "client/standin/game_sdk.h"
+#include "content/resource_system.h"
 #include "events/event_dispatcher.h"
 #include "events/timer_manager.h"
 #include "lua/lua_system.h"
@@ -13,12 +18,8 @@
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/reflect/type_builder.h"
-#include "shell/boot/builtin_resources.h"
-#include "shell/boot/fps_show.h"
-#include "shell/boot/host_device.h"
+#include "shell/fps_show.h"
 #include "shell/logger.h"
-#include "shell/standin/game_sdk.h"
-#include "content/resource_system.h"
 
 Boot::~Boot() {
     if (s_Instance == this) s_Instance = nullptr;
@@ -63,6 +64,7 @@ void Boot::Awake() {
     TimerManager::CreateInstance();
     ResourceSystem::CreateInstance();
     NetworkSystem::CreateInstance();
+    ConnectLuaHostLinks();
     LuaSystem::CreateInstance();
 
     MakeUIRoot();

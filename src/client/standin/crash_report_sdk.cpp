@@ -1,4 +1,4 @@
-#include "content/standin/crash_report_sdk.h"
+#include "client/standin/crash_report_sdk.h"
 
 void CrashReportSDK::Init(const std::string& appId) {
     initializedAppId = appId;

@@ -1,4 +1,4 @@
-#include "shell/standin/audio_system.h"
+#include "client/standin/audio_system.h"
 
 namespace shell_standin {
 

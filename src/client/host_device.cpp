@@ -1,4 +1,4 @@
-#include "shell/boot/host_device.h"
+#include "client/host_device.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "shell/boot/splash.h"
+#include "client/splash.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "shell/boot/fps_show.h"
+#include "shell/fps_show.h"
 
 #include "platform/core/time.h"
 #include "platform/reflect/type_builder.h"

@@ -1,4 +1,4 @@
-#include "content/update/control_binding.h"
+#include "client/control_binding.h"
 
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"

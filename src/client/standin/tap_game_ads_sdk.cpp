@@ -1,8 +1,8 @@
-#include "shell/standin/game_sdk.h"
+#include "client/standin/tap_game_ads_sdk.h"
 
 namespace shell_standin {
 
-platform::Routine GameSDK::Initialize() {
+platform::Routine TapGameAdsSDK::Initialize() {
     ++initializeCount;
     m_IsSDKInit = true;
     co_return;

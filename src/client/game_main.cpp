@@ -1,4 +1,4 @@
-#include "shell/boot/game_main.h"
+#include "client/game_main.h"
 
 #include "platform/reflect/type_builder.h"
 

@@ -1,4 +1,4 @@
-#include "shell/standin/tap_game_sdk.h"
+#include "client/standin/tap_game_sdk.h"
 
 namespace shell_standin {
 

@@ -1,4 +1,4 @@
-#include "shell/boot/builtin_resources.h"
+#include "client/builtin_resources.h"
 
 #include <filesystem>
 #include <map>

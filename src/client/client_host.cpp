@@ -1,7 +1,10 @@
-#include "shell/boot/client_host.h"
+#include "client/client_host.h"
 
 #include <algorithm>
 
+#include "client/boot.h"
+#include "client/game_main.h"
+#include "client/host_device.h"
 #include "platform/content/content_system.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
@@ -10,9 +13,6 @@
 #include "platform/scene_io/scene_file.h"
 #include "platform/settings/settings.h"
 #include "shell/app_config.h"
-#include "shell/boot/boot.h"
-#include "shell/boot/game_main.h"
-#include "shell/boot/host_device.h"
 #include "shell/logger.h"
 #include "ui/confirmation_dialogs.h"
 

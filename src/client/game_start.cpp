@@ -1,21 +1,21 @@
-#include "shell/boot/game_start.h"
+#include "client/game_start.h"
 
 #include <memory>
 
+#include "client/boot.h"
+#include "client/host_device.h"
+#include "client/standin/audio_system.h"
+#include "client/standin/game_sdk.h"
+#include "client/standin/tap_game_ads_sdk.h"
+#include "client/standin/tap_game_sdk.h"
+#include "content/resource_system.h"
 #include "lua/lua_reader.h"
 #include "lua/lua_system.h"
 #include "platform/content/content_system.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/reflect/type_builder.h"
-#include "shell/boot/boot.h"
-#include "shell/boot/host_device.h"
 #include "shell/logger.h"
-#include "shell/standin/audio_system.h"
-#include "shell/standin/game_sdk.h"
-#include "content/resource_system.h"
-#include "shell/standin/tap_game_ads_sdk.h"
-#include "shell/standin/tap_game_sdk.h"
 
 platform::AsyncOperationBase LoadSceneFromContentOrApp(const std::string& name) {
     if (platform::ContentSystem* content = platform::ContentSystem::Current())
