@@ -1,7 +1,7 @@
 // Every road of the update flow against the development CDN on loopback: a first start with an update, the
 // version-file short cuts, grey mode, failures with their retry dialog, clearing the cache and the
 // intranet switch.
-#include "integration/update_flow_support.h"
+#include "update_flow_support.h"
 
 #include <regex>
 
