@@ -95,7 +95,12 @@ void Boot::MakeUIRoot() {
 
 void Boot::OnApplicationQuit() {
     Logger::Info("=== !!! App Boot Kill !!! ===");
-    Logger::Close();
+    // The boot object is the first to hear of the quit; what the services and scripts log while they quit
+    // after it still belongs in the file, so the file closes once the whole shutdown is over.
+    if (platform::World* world = platform::World::CurrentOrNull())
+        world->AddShutdownHook([] { Logger::Close(); });
+    else
+        Logger::Close();
 }
 
 void Boot::CommandShowFPS() {
