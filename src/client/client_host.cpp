@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/boot.h"
+#include "client/client_module.h"
 #include "client/game_main.h"
 #include "client/host_device.h"
 #include "platform/content/content_system.h"
@@ -46,6 +47,7 @@ void CheckSettings(const platform::Settings& settings) {
 }  // namespace
 
 ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
+    RegisterClientModule();
     if (!m_Options.settings) throw platform::SettingsError("settings: none given");
     platform::Settings::SetCurrent(m_Options.settings);
     const platform::Settings& settings = *m_Options.settings;

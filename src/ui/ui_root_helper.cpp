@@ -168,7 +168,7 @@ void UIRootHelper::ResetAll() {
     }
 }
 
-GS_REGISTRATION {
+void RegisterUiRootHelperTypes() {
     using platform::Ref;
     platform::RegisterDelegate<UIRootHelper::DialogActionDelegate>("UIRootHelper.DialogActionDelegate",
                                                                    {"confirm"});

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "content/content_module.h"
 #include "content/resource_reference.h"
 #include "content/resource_system.h"
 #include "content_fixture.h"
@@ -71,6 +72,7 @@ std::vector<Bundle> TestBundles() {
 
 class ResourceSystemTest : public ::testing::Test {
 protected:
+    bool registered = (RegisterContentServicesModule(), true);
     TempDir tmp;
     platform::World world;
     platform::HttpClient http;

@@ -10,6 +10,7 @@
 #include "events/event_dispatcher.h"
 #include "net/devserver/tcp_game_server.h"
 #include "net/net_message_type.h"
+#include "net/net_module.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/net/tcp_listener.h"
@@ -57,6 +58,7 @@ struct ServerFrame {
 
 class NetworkSystemTest : public ::testing::Test {
 protected:
+    bool registered = (RegisterNetModule(), true);
     void StartServer(devserver::TcpServerOptions options = {}) {
         options.onFrame = [this](int c, std::uint16_t id, const std::string& body) {
             std::lock_guard lock(m_Mutex);

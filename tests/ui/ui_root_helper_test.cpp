@@ -17,6 +17,7 @@
 #include "support/log_capture.h"
 #include "ui/confirmation_dialogs.h"
 #include "ui/standin/scene_input_controller.h"
+#include "ui/ui_module.h"
 #include "ui/ui_root_helper.h"
 
 namespace {
@@ -29,6 +30,7 @@ std::filesystem::path TemplatePath() {
 }
 
 struct Fixture {
+    bool registered = (RegisterShellUiModule(), true);
     platform::World world;
     UIRootHelper* root = nullptr;
     testsupport::LogCapture log;

@@ -28,7 +28,7 @@ void Input::InjectKeyDown(KeyCode key) {
 
 }  // namespace platform
 
-GS_REGISTRATION {
+void RegisterInputTypes() {
     using namespace platform;
     RegisterEnum<KeyCode>(
         "KeyCode",

@@ -2,7 +2,7 @@
 
 #include "platform/reflect/type_builder.h"
 
-GS_REGISTRATION {
+void RegisterPointerEventDataTypes() {
     using namespace platform;
     Register<PointerEventData>("PointerEventData")
         .Doc("What a pointer or drag notification tells its listeners.")

@@ -76,7 +76,7 @@ std::string Material::GetTextureName(std::string_view name) const {
     return {};
 }
 
-GS_REGISTRATION {
+void RegisterMaterialTypes() {
     Register<Material>("Material")
         .Base<Object>()
         .Doc("A shader name and its properties.")

@@ -61,7 +61,7 @@ void Texture2D::SetPixel32(int x, int y, Color32 c) {
     p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
 }
 
-GS_REGISTRATION {
+void RegisterTexture2dTypes() {
     Register<Texture2D>("Texture2D")
         .Base<Object>()
         .Doc("A decoded picture, RGBA with rows from the bottom up.")

@@ -14,7 +14,7 @@ bool Button::Click() {
     return true;
 }
 
-GS_REGISTRATION {
+void RegisterButtonTypes() {
     Register<Button>("Button")
         .Base<Selectable>()
         .Doc("A push button: click listeners run when the user clicks it.")

@@ -107,7 +107,7 @@ void Slider::UpdateVisuals() {
     }
 }
 
-GS_REGISTRATION {
+void RegisterSliderTypes() {
     Register<Slider>("Slider")
         .Base<Selectable>()
         .Doc("A value between a minimum and a maximum, shown by a fill and a handle.")

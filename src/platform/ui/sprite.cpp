@@ -20,7 +20,7 @@ Vector2 Sprite::size() const {
     return {m_Rect.width / m_PixelsPerUnit, m_Rect.height / m_PixelsPerUnit};
 }
 
-GS_REGISTRATION {
+void RegisterSpriteTypes() {
     Register<Sprite>("Sprite")
         .Base<Object>()
         .Doc("A rectangle of a texture with a pivot (pixels) and a pixel density.")

@@ -107,7 +107,7 @@ void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool sendCallback) {
     }
 }
 
-GS_REGISTRATION {
+void RegisterToggleTypes() {
     Register<Toggle>("Toggle")
         .Base<Selectable>()
         .Doc("An on/off switch.")
