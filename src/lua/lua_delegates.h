@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lua/standin/key_code.h"
+#include "platform/input/key_code.h"
 #include "lua/standin/pointer_event_data.h"
 #include "platform/core/collision.h"
 #include "platform/lua/lua_function.h"
