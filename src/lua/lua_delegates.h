@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/input/key_code.h"
-#include "lua/standin/pointer_event_data.h"
+#include "platform/ui/pointer_event_data.h"
 #include "platform/core/collision.h"
 #include "platform/lua/lua_function.h"
 #include "platform/lua/lua_ref.h"
