@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
+#include "platform/input/input_script.h"
 #include "platform/settings/settings.h"
 
 namespace {
@@ -24,6 +25,7 @@ struct RunOptions {
     double step = 0.05;
     std::string logLevel = "info";
     bool autoConfirm = false;
+    std::string inputScript;
 };
 
 const std::map<std::string, int>& LogLevels() {
@@ -35,6 +37,12 @@ const std::map<std::string, int>& LogLevels() {
 
 int Run(const RunOptions& o) {
     platform::Log::SetConsoleLevel(LogLevels().at(o.logLevel));
+    // A bad script stops the run before anything starts.
+    platform::InputScript script;
+    if (!o.inputScript.empty()) {
+        std::string error;
+        if (!platform::InputScript::Load(o.inputScript, script, error)) throw GameshellError(error);
+    }
 
     platform::SettingsSources sources;
     sources.appDataDir = o.appDir;
@@ -48,6 +56,8 @@ int Run(const RunOptions& o) {
     options.autoConfirm = o.autoConfirm;
 
     ClientHost client(std::move(options));
+    std::unique_ptr<platform::InputScriptPlayer> player;
+    if (!o.inputScript.empty()) player = std::make_unique<platform::InputScriptPlayer>(std::move(script));
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
     platform::SceneManager::AddSceneLoaded([](platform::Scene& scene, platform::LoadSceneMode) {
         platform::Log::Info("scene \"" + scene.name() + "\" loaded at " +
@@ -72,6 +82,7 @@ int Run(const RunOptions& o) {
     }
     const std::string scene = platform::SceneManager::GetActiveScene().name();
     const double played = platform::Time::unscaledTime();
+    player.reset();
     client.Shutdown();
     std::cout << "gameshell: " << frames << " frames, " << played << " s of game time, scene \"" << scene
               << "\"\n";
@@ -109,6 +120,9 @@ const GameshellCommandRegistration kRun{
             ->capture_default_str();
         sub->add_flag("--auto-confirm", o->autoConfirm,
                       "press the confirm button of every confirmation dialog one frame after it is shown");
+        sub->add_option(
+            "--input", o->inputScript,
+            "play an input script: JSON lines of taps, drags, pinches and keys at frames or times");
         sub->callback([o, &exitCode] { exitCode = Run(*o); });
     }};
 

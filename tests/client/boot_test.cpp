@@ -54,7 +54,7 @@ TEST(BootTest, LinesLoggedWhileQuittingReachTheLogFile) {
     logtest::TempDir data("boot");
     fs::path file;
     {
-        ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
+        ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path())));
         client.Start();
         file = Logger::CurrentFilePath();
         platform::SceneObject::CreateObject("late")->AddComponent<QuitLogger>();
