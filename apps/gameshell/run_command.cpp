@@ -24,6 +24,8 @@ struct RunOptions {
     double step = 0.05;
     std::string logLevel = "info";
     bool autoConfirm = false;
+    std::string audio = "none";
+    std::string audioOut;
 };
 
 const std::map<std::string, int>& LogLevels() {
@@ -46,6 +48,12 @@ int Run(const RunOptions& o) {
     options.clock = o.clock == "virtual" ? platform::ClockMode::Virtual : platform::ClockMode::Real;
     options.virtualStep = o.step;
     options.autoConfirm = o.autoConfirm;
+    if (!o.audioOut.empty()) {
+        options.audio.output = platform::AudioOutput::WavFile;
+        options.audio.wavPath = o.audioOut;
+    } else if (o.audio == "device") {
+        options.audio.output = platform::AudioOutput::Device;
+    }
 
     ClientHost client(std::move(options));
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
@@ -73,6 +81,8 @@ int Run(const RunOptions& o) {
     const std::string scene = platform::SceneManager::GetActiveScene().name();
     const double played = platform::Time::unscaledTime();
     client.Shutdown();
+    if (std::string audioError = client.audio().outputError(); !audioError.empty())
+        throw GameshellError(audioError);
     std::cout << "gameshell: " << frames << " frames, " << played << " s of game time, scene \"" << scene
               << "\"\n";
     return 0;
@@ -109,6 +119,12 @@ const GameshellCommandRegistration kRun{
             ->capture_default_str();
         sub->add_flag("--auto-confirm", o->autoConfirm,
                       "press the confirm button of every confirmation dialog one frame after it is shown");
+        auto* audioOut = sub->add_option("--audio-out", o->audioOut,
+                                         "write the mix to this WAV file, in step with the game clock");
+        sub->add_option("--audio", o->audio, "none (mixed, not played) or device (the sound card)")
+            ->check(CLI::IsMember({"none", "device"}))
+            ->capture_default_str()
+            ->excludes(audioOut);
         sub->callback([o, &exitCode] { exitCode = Run(*o); });
     }};
 

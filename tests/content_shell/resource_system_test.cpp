@@ -11,7 +11,7 @@
 #include "content_shell/content_fixture.h"
 #include "content_shell/log_capture.h"
 #include "gameshell-devserver/cdn_server.h"
-#include "platform/content/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/content_system.h"
 #include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"

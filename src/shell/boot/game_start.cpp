@@ -11,7 +11,7 @@
 #include "shell/boot/boot.h"
 #include "shell/boot/host_device.h"
 #include "shell/logger.h"
-#include "shell/standin/audio_system.h"
+#include "audio/audio_system.h"
 #include "shell/standin/game_sdk.h"
 #include "content/resource_system.h"
 #include "shell/standin/tap_game_ads_sdk.h"
