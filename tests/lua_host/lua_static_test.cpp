@@ -1,6 +1,10 @@
 // LuaStatic: "LogPrint" and "LoadData" from Lua, the save handler with its hash table and key checks, the
 // send handler while offline, and the plug-in resolved from its library.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "lua_host_fixture.h"
+#include "platform/core/private_file.h"
 
 using namespace luahost;
 using platform::LogType;
@@ -131,6 +135,44 @@ TEST_F(LuaStaticTest, FailedWriteIsLoggedAndRetriedNextTime) {
     fs::remove(tmp / "data/blocked.DAT");
     Save("blocked", "data", "h");
     EXPECT_EQ(ReadFile(tmp / "data/blocked.DAT"), "data");
+}
+
+// A write that fails part-way (here: past the file-size limit) keeps the previous save whole and forgets
+// the key's hash, so saving the earlier value again is written rather than skipped as unchanged.
+TEST_F(LuaStaticTest, FailedLargerSaveKeepsThePreviousFileAndForgetsTheHash) {
+    const fs::path file = tmp / "data/slot.DAT";
+    const std::string small(1000, 'a');
+    const std::string large(200 * 1024, 'b');
+    Save("slot", small, "h-small");
+    ASSERT_EQ(ReadFile(file), small);
+
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    platform::IgnoreFileSizeSignal();
+    Save("slot", large, "h-large");
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    EXPECT_FALSE(LoggedStartingWith(LogType::Error, "[LuaStatic]SaveData cannot write").empty());
+    EXPECT_EQ(ReadFile(file), small) << "the earlier save survives the failed one";
+    EXPECT_FALSE(LuaStatic::GS_SAVEDATA_HASH.count("slot"));
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(tmp / "data")) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "no temporary file left behind";
+
+    fs::resize_file(file, 10);  // tell a rewrite from a skip
+    Save("slot", small, "h-small");
+    EXPECT_EQ(ReadFile(file), small) << "saving the earlier value again writes it";
+}
+
+TEST_F(LuaStaticTest, SavesArePrivateWhateverTheUmask) {
+    const mode_t old = umask(0);
+    Save("private", "data", "h");
+    umask(old);
+    EXPECT_EQ(fs::status(tmp / "data/private.DAT").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(LuaStaticTest, ScriptSaveRoundTripsThroughThePlugin) {

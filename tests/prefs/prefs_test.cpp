@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -243,6 +244,18 @@ TEST_F(PrefsTest, MissingFileAndFolderAreCreatedBySave) {
     ASSERT_TRUE(prefs.Save());
     EXPECT_EQ(Prefs(file).GetString("K"), "v");
     EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(PrefsTest, FileIsPrivateWhateverTheUmask) {
+    const fs::path file = Prefs::FileIn(m_dir);
+    const mode_t old = umask(0);
+    Prefs prefs(file);
+    prefs.SetInt("K", 1);
+    const bool saved = prefs.Save();
+    umask(old);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(PrefsTest, TextThatIsNotUtf8StillSaves) {

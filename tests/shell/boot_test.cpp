@@ -1,6 +1,8 @@
 // The boot object: its creation callback, the UI root, the FPS overlay and the missing-template failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "flow_test_support.h"
 #include "lua/lua_system.h"
 #include "platform/core/log.h"
@@ -9,6 +11,7 @@
 #include "shell/boot/boot.h"
 #include "shell/boot/fps_show.h"
 #include "shell/boot/host_device.h"
+#include "shell/logger.h"
 
 namespace {
 
@@ -38,6 +41,32 @@ TEST(BootTest, CreatesServicesAndTheUIRootOnTheBootObject) {
     boot->MakeUIRoot();
     EXPECT_EQ(boot->UIRoot.Get(), root);
     EXPECT_EQ(platform::Object::FindObjectsOfType<Boot>().size(), 1u);
+}
+
+// The boot object hears of the quit first; what the objects after it log while they quit still reaches
+// the log file, after the boot's own quit line.
+class QuitLogger : public platform::Behaviour {
+public:
+    void OnApplicationQuit() override { Logger::Info("quitting after the boot object"); }
+};
+
+TEST(BootTest, LinesLoggedWhileQuittingReachTheLogFile) {
+    logtest::TempDir data("boot");
+    fs::path file;
+    {
+        ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
+        client.Start();
+        file = Logger::CurrentFilePath();
+        platform::SceneObject::CreateObject("late")->AddComponent<QuitLogger>();
+        client.world().Shutdown();
+        EXPECT_TRUE(Logger::CurrentFilePath().empty()) << "closed once the shutdown is over";
+    }
+    const auto lines = flowtest::LogMessages(file, "INFO");
+    const auto kill = std::find(lines.begin(), lines.end(), "=== !!! App Boot Kill !!! ===");
+    const auto late = std::find(lines.begin(), lines.end(), "quitting after the boot object");
+    ASSERT_NE(kill, lines.end());
+    ASSERT_NE(late, lines.end());
+    EXPECT_LT(kill, late);
 }
 
 TEST(BootTest, CommandShowFPSAddsTheOverlayOnceAndFlipsIt) {

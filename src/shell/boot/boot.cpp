@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "content/resource_system.h"
 #include "events/event_dispatcher.h"
 #include "events/timer_manager.h"
 #include "lua/lua_system.h"
@@ -18,7 +19,6 @@
 #include "shell/boot/host_device.h"
 #include "shell/logger.h"
 #include "shell/standin/game_sdk.h"
-#include "content/resource_system.h"
 
 Boot::~Boot() {
     if (s_Instance == this) s_Instance = nullptr;
@@ -93,7 +93,12 @@ void Boot::MakeUIRoot() {
 
 void Boot::OnApplicationQuit() {
     Logger::Info("=== !!! App Boot Kill !!! ===");
-    Logger::Close();
+    // The boot object is the first to hear of the quit; what the services and scripts log while they quit
+    // after it still belongs in the file, so the file closes once the whole shutdown is over.
+    if (platform::World* world = platform::World::CurrentOrNull())
+        world->AddShutdownHook([] { Logger::Close(); });
+    else
+        Logger::Close();
 }
 
 void Boot::CommandShowFPS() {
