@@ -23,17 +23,19 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Png() {
-    const unsigned char px[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const unsigned char px[16] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                  255, 255, 255, 255, 255, 255, 255, 255};
     std::string out;
     stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+        [](void* ctx, void* data, int size) {
+            static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size);
+        },
         &out, 2, 2, 4, px, 8);
     return out;
 }
 
-const char* kAtlas =
-    R"({"page":"test.png","sprites":[{"name":"a","x":0,"y":0,"width":1,"height":1},)"
-    R"({"name":"b","x":1,"y":0,"width":1,"height":1}]})";
+const char* kAtlas = R"({"page":"test.png","sprites":[{"name":"a","x":0,"y":0,"width":1,"height":1},)"
+                     R"({"name":"b","x":1,"y":0,"width":1,"height":1}]})";
 
 // Runs gameshell-pack, returning its exit code and what it printed.
 std::pair<int, std::string> Pack(const std::string& args, const fs::path& out) {
@@ -50,14 +52,15 @@ protected:
     fs::path src = tmp / "src";
 
     void Write(const std::string& skeleton) {
-        WriteFile(src / "content.json", R"({"version":"1.0.0","groups":[{"name":"spine","include":["**"]}]})");
+        WriteFile(src / "content.json",
+                  R"({"version":"1.0.0","groups":[{"name":"spine","include":["**"]}]})");
         WriteFile(src / "spine/test.skel.json", skeleton);
         WriteFile(src / "spine/test.spriteatlas.json", kAtlas);
         WriteFile(src / "spine/test.png", Png());
     }
     std::pair<int, std::string> Build() {
-        return Pack("--key " + std::string(64, 'c') + " build " + src.string() + " --out " + (tmp / "cdn").string() +
-                        " --builtin " + (tmp / "app").string() + " --quiet",
+        return Pack("--key " + std::string(64, 'c') + " build " + src.string() + " --out " +
+                        (tmp / "cdn").string() + " --builtin " + (tmp / "app").string() + " --quiet",
                     tmp / "pack.out");
     }
 };
@@ -79,7 +82,8 @@ TEST_F(SkeletonContentTest, PackRefusesBadSkeletonsNamingFileAndItem) {
         {"cycle", doc([](auto& d) { d["bones"][0]["parent"] = "lower"; }), "spine/test.skel.json: bone "},
         {"missing region", doc([](auto& d) { d["skins"]["default"]["a"]["a"]["region"] = "ghost"; }),
          "attachment \"a\": region \"ghost\" is missing from the atlas"},
-        {"timeline for a missing slot", doc([](auto& d) { d["animations"]["walk"]["slots"]["cape"] = nlohmann::json::object(); }),
+        {"timeline for a missing slot",
+         doc([](auto& d) { d["animations"]["walk"]["slots"]["cape"] = nlohmann::json::object(); }),
          "animation \"walk\", slot \"cape\": timeline for a missing slot"},
         {"atlas outside the folder", doc([](auto& d) { d["skeleton"]["atlas"] = "../../etc/x.json"; }),
          "is not a relative path"},
@@ -103,14 +107,19 @@ TEST_F(SkeletonContentTest, ClientLoadsAPackedSkeletonWithItsAtlasAndRefusesABad
     bad["skins"]["default"]["a"]["a"]["region"] = "ghost";
     fs::path badApp = tmp / "badapp";
     content_test::MakeZip(badApp / "Content/bundles/bad.bundle", {{"spine/test.skel.json", bad.dump()},
-                                                                   {"spine/test.spriteatlas.json", kAtlas},
-                                                                   {"spine/test.png", Png()}});
+                                                                  {"spine/test.spriteatlas.json", kAtlas},
+                                                                  {"spine/test.png", Png()}});
     std::string bytes = ReadFile(badApp / "Content/bundles/bad.bundle");
     ContentCatalog cat;
     cat.version = "1.0.0";
-    cat.bundles.push_back({"bad.bundle", bytes.size(), Sha256Hex(bytes), "{AppDataPath}/Content/bundles/bad.bundle"});
-    cat.locations.push_back(
-        {"Assets/Contents/spine/test.skel.json", ResourceType::SkeletonData, "bad.bundle", "spine/test.skel.json", {}, {}});
+    cat.bundles.push_back(
+        {"bad.bundle", bytes.size(), Sha256Hex(bytes), "{AppDataPath}/Content/bundles/bad.bundle"});
+    cat.locations.push_back({"Assets/Contents/spine/test.skel.json",
+                             ResourceType::SkeletonData,
+                             "bad.bundle",
+                             "spine/test.skel.json",
+                             {},
+                             {}});
     WriteFile(badApp / "Content/catalog.json", cat.ToJson());
 
     struct Case {

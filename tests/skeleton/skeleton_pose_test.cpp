@@ -6,6 +6,7 @@
 #include "platform/skeleton/animation_state.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/skeleton/skeleton_json.h"
+#include "platform/skeleton/skeleton_mesh.h"
 #include "skeleton/skeleton_fixture.h"
 
 namespace platform {
@@ -127,6 +128,63 @@ TEST(SkeletonPose, SkeletonFlipAndPosition) {
     EXPECT_NEAR(sk.FindBone("upper")->worldX, 3 - 10, 1e-4);
     EXPECT_NEAR(sk.FindBone("lower")->worldX, 3 - 10, 1e-4);
     EXPECT_NEAR(sk.FindBone("lower")->worldY, 5, 1e-4);
+}
+
+TEST(SkeletonMeshTest, RegionAndWeightedMeshVertices) {
+    auto data = Load();
+    ASSERT_TRUE(data);
+    Skeleton sk(data);
+    sk.UpdateWorldTransform();
+    SkeletonMesh mesh;
+    mesh.regionUVs.assign(data->attachmentCount, Vector4(0, 0, 1, 1));
+    std::vector<SkeletonMeshPart> parts;
+    ASSERT_EQ(mesh.Build(sk, parts), 1);
+    const SkeletonMeshPart& p = parts[0];
+    ASSERT_EQ(p.vertices.size(), 4u + 3u);  // region quad on slot a, then the mesh on slot b
+    ASSERT_EQ(p.triangles.size(), 6u + 3u);
+    // The 2x2 region centred on the root.
+    EXPECT_NEAR(p.vertices[0].x, -1, 1e-5);
+    EXPECT_NEAR(p.vertices[0].y, -1, 1e-5);
+    EXPECT_NEAR(p.vertices[2].x, 1, 1e-5);
+    EXPECT_NEAR(p.vertices[2].y, 1, 1e-5);
+    // Mesh vertex 0: (0, 0) on lower, which sits at (10, 5). Vertex 1: half of (1, 0) on lower (lower
+    // points at 45 degrees, stretched by 2) and half of (1, 0) on upper (pointing up from (10, 0)).
+    EXPECT_NEAR(p.vertices[4].x, 10, 1e-4);
+    EXPECT_NEAR(p.vertices[4].y, 5, 1e-4);
+    float c = std::cos(45 * kRad);
+    EXPECT_NEAR(p.vertices[5].x, 0.5f * (10 + 2 * c) + 0.5f * 10, 1e-4);
+    EXPECT_NEAR(p.vertices[5].y, 0.5f * (5 + 2 * c) + 0.5f * 1, 1e-4);
+    EXPECT_EQ(p.triangles[6], 4u);
+    // Slot b's colour ff000080 tints its vertices.
+    EXPECT_EQ(p.colors[4].r, 255);
+    EXPECT_EQ(p.colors[4].g, 0);
+    EXPECT_EQ(p.colors[4].a, 128);
+}
+
+TEST(SkeletonMeshTest, SeparatorSlotsSplitTheDrawing) {
+    auto data = Load();
+    ASSERT_TRUE(data);
+    Skeleton sk(data);
+    sk.UpdateWorldTransform();
+    SkeletonMesh mesh;
+    std::vector<SkeletonMeshPart> parts;
+    struct Case {
+        const char* name;
+        std::vector<bool> separators;
+        int parts;
+        std::vector<std::size_t> vertices;
+    };
+    const Case cases[] = {
+        {"no separator", {}, 1, {7}},
+        {"separator at the second slot", {false, true}, 2, {4, 3}},
+        {"separator at the first slot starts no empty part", {true, false}, 1, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh.separators = c.separators;
+        ASSERT_EQ(mesh.Build(sk, parts), c.parts);
+        for (int i = 0; i < c.parts; ++i) EXPECT_EQ(parts[i].vertices.size(), c.vertices[i]);
+    }
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ public:
     ~SkeletonDataAsset() override;
     // Validates the document; errors name `file` and the faulty item. `regions` are the atlas entries
     // (null when the document names no atlas).
-    static std::unique_ptr<SkeletonDataAsset> Parse(std::string_view json, std::string name, const std::string& file,
+    static std::unique_ptr<SkeletonDataAsset> Parse(std::string_view json, std::string name,
+                                                    const std::string& file,
                                                     const std::vector<std::string>* regions,
                                                     std::unique_ptr<SpriteAtlas> atlas, std::string* error);
 

@@ -35,6 +35,7 @@ struct SlotData {
 struct Attachment {
     enum class Type { Region, Mesh };
     Type type = Type::Region;
+    int id = 0;  // index among all attachments of the data, for per-attachment tables
     std::string name;
     std::string region;  // the atlas entry drawn
     Color color = Color::white();
@@ -74,6 +75,7 @@ public:
     std::vector<Skin> skins;  // "default" first when present
     std::vector<EventData> events;
     std::vector<Animation> animations;
+    int attachmentCount = 0;
 
     int FindBone(std::string_view name) const;
     int FindSlot(std::string_view name) const;

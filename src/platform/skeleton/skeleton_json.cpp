@@ -327,6 +327,7 @@ bool ReadSkins(Reader& r, const Json& root, SkeletonData& data, const std::vecto
             for (auto at = sl->begin(); at != sl->end(); ++at) {
                 Attachment a;
                 a.name = at.key();
+                a.id = data.attachmentCount++;
                 if (!ReadAttachment(r, *at, si + ", attachment " + Quote(a.name), data, slot, regions, a))
                     return false;
                 skin.attachments.emplace(std::pair<int, std::string>(slot, a.name), std::move(a));
