@@ -5,7 +5,7 @@
 #include "platform/skeleton/animation_state.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/skeleton/skeleton_json.h"
-#include "skeleton/skeleton_fixture.h"
+#include "platform/skeleton/skeleton_fixture.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/skeleton/skeleton_json.h"
-#include "skeleton/skeleton_fixture.h"
+#include "platform/skeleton/skeleton_fixture.h"
 
 namespace platform {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <cstdlib>
 
-#include "content/content_test_util.h"
+#include "platform/content/content_test_util.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
 #include "platform/content/content_system.h"
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
-#include "skeleton/skeleton_fixture.h"
+#include "platform/skeleton/skeleton_fixture.h"
 
 using namespace platform;
 using content_test::ReadFile;

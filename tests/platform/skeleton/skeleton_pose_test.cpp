@@ -7,7 +7,7 @@
 #include "platform/skeleton/skeleton.h"
 #include "platform/skeleton/skeleton_json.h"
 #include "platform/skeleton/skeleton_mesh.h"
-#include "skeleton/skeleton_fixture.h"
+#include "platform/skeleton/skeleton_fixture.h"
 
 namespace platform {
 namespace {
