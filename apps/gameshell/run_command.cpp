@@ -3,16 +3,17 @@
 #include <map>
 #include <memory>
 
+#include "client/boot.h"
+#include "client/client_host.h"
 #include "gameshell_command.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
+#include "client/host_device.h"
+#include "platform/input/input_script.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screenshot_schedule.h"
 #include "platform/settings/settings.h"
-#include "shell/boot/boot.h"
-#include "shell/boot/client_host.h"
-#include "shell/boot/host_device.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ struct RunOptions {
     std::vector<std::string> screenshots;
     int screenshotEvery = 0;
     std::string screenshotDir;
+    std::string inputScript;
+    std::string audio = "none";
+    std::string audioOut;
 };
 
 const std::map<std::string, int>& LogLevels() {
@@ -43,6 +47,12 @@ const std::map<std::string, int>& LogLevels() {
 
 int Run(const RunOptions& o) {
     platform::Log::SetConsoleLevel(LogLevels().at(o.logLevel));
+    // A bad script stops the run before anything starts.
+    platform::InputScript script;
+    if (!o.inputScript.empty()) {
+        std::string error;
+        if (!platform::InputScript::Load(o.inputScript, script, error)) throw GameshellError(error);
+    }
 
     platform::SettingsSources sources;
     sources.appDataDir = o.appDir;
@@ -54,8 +64,16 @@ int Run(const RunOptions& o) {
     options.clock = o.clock == "virtual" ? platform::ClockMode::Virtual : platform::ClockMode::Real;
     options.virtualStep = o.step;
     options.autoConfirm = o.autoConfirm;
+    if (!o.audioOut.empty()) {
+        options.audio.output = platform::AudioOutput::WavFile;
+        options.audio.wavPath = o.audioOut;
+    } else if (o.audio == "device") {
+        options.audio.output = platform::AudioOutput::Device;
+    }
 
     ClientHost client(std::move(options));
+    std::unique_ptr<platform::InputScriptPlayer> player;
+    if (!o.inputScript.empty()) player = std::make_unique<platform::InputScriptPlayer>(std::move(script));
 
     // The renderer exists only when asked for: --render none costs no context and no per-frame work.
     std::unique_ptr<platform::RenderSystem> renderer;
@@ -109,7 +127,10 @@ int Run(const RunOptions& o) {
                   << f.milliseconds << " ms\n";
     }
     shots.Detach();
+    player.reset();
     client.Shutdown();
+    if (std::string audioError = client.audio().outputError(); !audioError.empty())
+        throw GameshellError(audioError);
     if (shots.failed()) throw GameshellError(shots.error());
     for (const auto& missed : shots.pending())
         platform::Log::Warning("screenshot of frame " + std::to_string(missed.frame) + " (" + missed.path +
@@ -150,6 +171,15 @@ const GameshellCommandRegistration kRun{
             ->capture_default_str();
         sub->add_flag("--auto-confirm", o->autoConfirm,
                       "press the confirm button of every confirmation dialog one frame after it is shown");
+        sub->add_option(
+            "--input", o->inputScript,
+            "play an input script: JSON lines of taps, drags, pinches and keys at frames or times");
+        auto* audioOut = sub->add_option("--audio-out", o->audioOut,
+                                         "write the mix to this WAV file, in step with the game clock");
+        sub->add_option("--audio", o->audio, "none (mixed, not played) or device (the sound card)")
+            ->check(CLI::IsMember({"none", "device"}))
+            ->capture_default_str()
+            ->excludes(audioOut);
         sub->add_option("--render", o->render,
                         "none (draw nothing, the default) or offscreen (EGL, no display)")
             ->check(CLI::IsMember({"none", "offscreen"}))

@@ -8,13 +8,14 @@
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
-#include "platform/render/camera.h"
 #include "platform/render/sprite_geometry.h"
 #include "platform/render/ui_mesh.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
+#include "platform/ui/mask.h"
 #include "platform/ui/raw_image.h"
+#include "platform/ui/rect_mask_2d.h"
 
 namespace platform {
 namespace {
@@ -190,38 +191,14 @@ std::vector<Canvas*> CanvasRenderer::DrawOrder() {
     return out;
 }
 
-void CanvasRenderer::FitRootCanvas(Canvas& canvas, Camera* camera, int width, int height) {
-    auto* rt = dynamic_cast<RectTransform*>(&canvas.transform());
-    if (!rt) return;
-    const float k = canvas.scaleFactor() > 0 ? canvas.scaleFactor() : 1.0f;
-    rt->SetAnchorMin({0, 0});
-    rt->SetAnchorMax({0, 0});
-    rt->SetPivot({0.5f, 0.5f});
-    rt->SetSizeDelta({width / k, height / k});
-    if (canvas.renderMode() == RenderMode::ScreenSpaceCamera && camera) {
-        // In front of the camera, scaled so the canvas exactly fills its view at that distance.
-        const float d = canvas.planeDistance();
-        const Transform& ct = camera->transform();
-        float worldHeight = camera->orthographic()
-                                ? camera->orthographicSize() * 2.0f
-                                : 2.0f * d * std::tan(camera->fieldOfView() * 0.5f * kPi / 180.0f);
-        const float unit = worldHeight / static_cast<float>(height);
-        rt->SetPosition(ct.position() + ct.forward() * d);
-        rt->SetRotation(ct.rotation());
-        rt->SetLocalScale({unit * k, unit * k, unit * k});
-        return;
-    }
-    rt->SetLocalRotation(Quaternion::identity());
-    rt->SetLocalScale({k, k, k});
-    rt->SetPosition({width * 0.5f, height * 0.5f, 0.0f});
-}
-
-void CanvasRenderer::Build(Canvas& canvas, DrawList& list) {
+void CanvasRenderer::Build(Canvas& canvas, DrawList& list, const Matrix4x4& toPixels) {
     m_Graphics = 0;
-    Visit(canvas.transform(), canvas, list, 1.0f, 0);
+    m_ToPixels = toPixels;
+    Visit(canvas.transform(), canvas, list, 1.0f, 0, {});
 }
 
-void CanvasRenderer::Visit(Transform& t, Canvas& canvas, DrawList& list, float alpha, int stencilDepth) {
+void CanvasRenderer::Visit(Transform& t, Canvas& canvas, DrawList& list, float alpha, int stencilDepth,
+                           Clip clip) {
     SceneObject& o = t.sceneObject();
     if (!o.activeSelf()) return;
     if (&t != &canvas.transform()) {
@@ -230,18 +207,47 @@ void CanvasRenderer::Visit(Transform& t, Canvas& canvas, DrawList& list, float a
             return;  // drawn as its own group
     }
     if (CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->enabled()) alpha *= g->alpha();
+    auto* rect = dynamic_cast<RectTransform*>(&t);
+    if (RectMask2D* rm = o.GetComponent<RectMask2D>(); rm && rm->enabled() && rect) {
+        // The rectangle's corners in target pixels; nested rectangle masks intersect.
+        const auto corners = rect->GetWorldCorners();
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (const Vector3& c : corners) {
+            const Vector3 p = m_ToPixels.MultiplyPoint(c);
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        if (clip.on) {
+            x0 = std::max(x0, clip.rect.x), y0 = std::max(y0, clip.rect.y);
+            x1 = std::min(x1, clip.rect.x + clip.rect.width),
+            y1 = std::min(y1, clip.rect.y + clip.rect.height);
+        }
+        clip.on = true;
+        clip.rect = Rect(std::round(x0), std::round(y0), std::max(0.0f, std::round(x1) - std::round(x0)),
+                         std::max(0.0f, std::round(y1) - std::round(y0)));
+    }
+    Mask* mask = o.GetComponent<Mask>();
+    if (mask && !mask->enabled()) mask = nullptr;
+    const std::size_t maskFirst = list.items().size();
     for (Graphic* g : o.GetComponents<Graphic>()) {
         if (!g->enabled()) continue;
         auto* rt = dynamic_cast<RectTransform*>(&t);
         if (!rt) continue;
         Color c = g->color();
         c.a *= alpha;
-        if (c.a <= 0.0f) continue;
+        if (c.a <= 0.0f && !mask) continue;
         DrawState state;
-        if (stencilDepth > 0) {
+        if (mask) {
+            // The mask's own graphic writes its shape one stencil level deeper (and shows when asked to).
+            state.stencil = StencilMode::PushMask;
+            state.stencilRef = static_cast<std::uint8_t>(stencilDepth + 1);
+            state.colorWrite = mask->showMaskGraphic();
+            c.a = std::max(c.a, 1.0f / 255.0f);
+        } else if (stencilDepth > 0) {
             state.stencil = StencilMode::Test;
             state.stencilRef = static_cast<std::uint8_t>(stencilDepth);
         }
+        state.clip = clip.on;
+        state.clipRect = clip.rect;
         UiMesh mesh(list, t.localToWorldMatrix(), state);
         const Rect rect = rt->rect();
         if (auto* image = dynamic_cast<Image*>(g)) {
@@ -259,7 +265,17 @@ void CanvasRenderer::Visit(Transform& t, Canvas& canvas, DrawList& list, float a
         }
         ++m_Graphics;
     }
-    for (Transform* child : t.children()) Visit(*child, canvas, list, alpha, stencilDepth);
+    const std::size_t maskEnd = list.items().size();
+    const bool masking = mask && maskEnd > maskFirst && stencilDepth < 255;
+    for (Transform* child : t.children())
+        Visit(*child, canvas, list, alpha, masking ? stencilDepth + 1 : stencilDepth, clip);
+    if (masking) {
+        // The shape again, taking its level back off, so siblings after it are not masked.
+        DrawState pop = list.items()[maskFirst].state;
+        pop.stencil = StencilMode::PopMask;
+        pop.colorWrite = false;
+        list.Repeat(maskFirst, maskEnd, pop);
+    }
 }
 
 }  // namespace platform

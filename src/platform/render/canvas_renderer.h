@@ -7,6 +7,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/math/matrix4x4.h"
 #include "platform/render/draw_list.h"
 
 namespace platform {
@@ -26,17 +27,18 @@ public:
     // Root canvases of the loaded scenes and nested ones with override sorting, in draw order: by sort order,
     // then hierarchy order.
     static std::vector<Canvas*> DrawOrder();
-    // Places a screen-space root canvas: size = target / scaleFactor, scale = scaleFactor; overlays at the
-    // target's centre in pixels, camera-mode canvases at planeDistance in front of their camera.
-    static void FitRootCanvas(Canvas& canvas, Camera* camera, int targetWidth, int targetHeight);
-
-    // Appends `canvas`'s elements (not those of nested override canvases). `clipScale` maps canvas world
-    // units to target pixels for rectangle clipping (overlay: 1).
-    void Build(Canvas& canvas, DrawList& list);
+    // Appends `canvas`'s elements (not those of nested override canvases). Masks write the stencil;
+    // rectangle masks clip to their rectangle, `toPixels` mapping canvas world points to target pixels.
+    void Build(Canvas& canvas, DrawList& list, const Matrix4x4& toPixels);
     int graphicsDrawn() const { return m_Graphics; }
 
 private:
-    void Visit(Transform& t, Canvas& canvas, DrawList& list, float alpha, int stencilDepth);
+    struct Clip {
+        bool on = false;
+        Rect rect;
+    };
+    void Visit(Transform& t, Canvas& canvas, DrawList& list, float alpha, int stencilDepth, Clip clip);
+    Matrix4x4 m_ToPixels;
     int m_Graphics = 0;
 };
 

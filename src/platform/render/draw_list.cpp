@@ -52,6 +52,16 @@ void DrawList::AddMesh(const Vertex* v, std::size_t vertexCount, const std::uint
     m_Sorted = false;
 }
 
+void DrawList::Repeat(std::size_t first, std::size_t end, const DrawState& state) {
+    end = std::min(end, m_Items.size());
+    for (std::size_t i = first; i < end; ++i) {
+        DrawItem copy = m_Items[i];
+        copy.state = state;
+        copy.sequence = static_cast<std::uint32_t>(m_Items.size());
+        m_Items.push_back(copy);
+    }
+}
+
 void DrawList::Sort() {
     if (m_Sorted) return;
     std::stable_sort(m_Items.begin(), m_Items.end(), [](const DrawItem& a, const DrawItem& b) {

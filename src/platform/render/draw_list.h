@@ -72,6 +72,8 @@ public:
     void AddMesh(const Vertex* v, std::size_t vertexCount, const std::uint32_t* indices,
                  std::size_t indexCount, const DrawState& state, int sortingLayer = 0, int sortingOrder = 0,
                  float distance = 0.0f);
+    // Appends items [first, end) again with another state (a mask's shape drawn a second time to pop it).
+    void Repeat(std::size_t first, std::size_t end, const DrawState& state);
     // Orders items by sorting layer, order in layer, distance (far first), then append order.
     void Sort();
     // Merges consecutive items of equal state; rewrites the indices in item order.

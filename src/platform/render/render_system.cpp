@@ -19,6 +19,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/shader_library.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/canvas_screen.h"
 
 namespace platform {
 namespace {
@@ -107,6 +108,7 @@ void RenderSystem::Resize(int width, int height) {
     m_Width = width;
     m_Height = height;
     Display::SetSize(width, height);
+    CanvasScreen::SetSize(width, height);
     m_Frame = std::make_unique<RenderTexture>(width, height, 24, RenderTextureFormat::ARGB32);
     m_Frame->SetName("Frame");
     m_Frame->Create();
@@ -123,9 +125,16 @@ void RenderSystem::UntrackRenderTexture(RenderTexture* texture) {
 void RenderSystem::DrawCanvases(const std::vector<Canvas*>& canvases, Camera* camera, RenderTexture& target) {
     const Matrix4x4 vp = camera ? camera->projectionMatrix() * camera->worldToCameraMatrix()
                                 : PixelProjection(target.width(), target.height());
+    // Clip space to target pixels, for rectangle masks.
+    Matrix4x4 toPixels = Matrix4x4::identity();
+    toPixels(0, 0) = target.width() * 0.5f;
+    toPixels(0, 3) = target.width() * 0.5f;
+    toPixels(1, 1) = target.height() * 0.5f;
+    toPixels(1, 3) = target.height() * 0.5f;
+    toPixels = toPixels * vp;
     for (Canvas* c : canvases) {
         m_List->Clear();
-        m_Canvas->Build(*c, *m_List);
+        m_Canvas->Build(*c, *m_List, toPixels);
         if (m_List->empty()) continue;
         m_List->BuildBatches();
         m_Device->Draw(*m_List, vp, ShaderLibrary::UIDefault());
@@ -211,14 +220,8 @@ void RenderSystem::RenderFrame() {
                          m_Height);
     m_Device->Clear(true, Color(0, 0, 0, 1), true);
 
+    CanvasScreen::FitRootCanvases();
     const std::vector<Canvas*> canvases = CanvasRenderer::DrawOrder();
-    for (Canvas* c : canvases) {
-        if (!c->isRootCanvas()) continue;
-        if (c->renderMode() == RenderMode::ScreenSpaceOverlay)
-            CanvasRenderer::FitRootCanvas(*c, nullptr, m_Width, m_Height);
-        else if (c->renderMode() == RenderMode::ScreenSpaceCamera)
-            CanvasRenderer::FitRootCanvas(*c, CanvasCamera(*c), m_Width, m_Height);
-    }
     for (Camera* cam : Camera::allCameras()) DrawCamera(*cam, canvases);
 
     // Overlays last; a camera canvas without its camera draws like one.
