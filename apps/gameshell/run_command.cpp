@@ -3,14 +3,14 @@
 #include <map>
 #include <memory>
 
+#include "client/boot.h"
+#include "client/client_host.h"
 #include "gameshell_command.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
 #include "platform/settings/settings.h"
-#include "shell/boot/boot.h"
-#include "shell/boot/client_host.h"
 
 namespace {
 
