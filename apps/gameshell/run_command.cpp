@@ -26,6 +26,8 @@ struct RunOptions {
     std::string logLevel = "info";
     bool autoConfirm = false;
     std::string inputScript;
+    std::string audio = "none";
+    std::string audioOut;
 };
 
 const std::map<std::string, int>& LogLevels() {
@@ -54,6 +56,12 @@ int Run(const RunOptions& o) {
     options.clock = o.clock == "virtual" ? platform::ClockMode::Virtual : platform::ClockMode::Real;
     options.virtualStep = o.step;
     options.autoConfirm = o.autoConfirm;
+    if (!o.audioOut.empty()) {
+        options.audio.output = platform::AudioOutput::WavFile;
+        options.audio.wavPath = o.audioOut;
+    } else if (o.audio == "device") {
+        options.audio.output = platform::AudioOutput::Device;
+    }
 
     ClientHost client(std::move(options));
     std::unique_ptr<platform::InputScriptPlayer> player;
@@ -84,6 +92,8 @@ int Run(const RunOptions& o) {
     const double played = platform::Time::unscaledTime();
     player.reset();
     client.Shutdown();
+    if (std::string audioError = client.audio().outputError(); !audioError.empty())
+        throw GameshellError(audioError);
     std::cout << "gameshell: " << frames << " frames, " << played << " s of game time, scene \"" << scene
               << "\"\n";
     return 0;
@@ -123,6 +133,12 @@ const GameshellCommandRegistration kRun{
         sub->add_option(
             "--input", o->inputScript,
             "play an input script: JSON lines of taps, drags, pinches and keys at frames or times");
+        auto* audioOut = sub->add_option("--audio-out", o->audioOut,
+                                         "write the mix to this WAV file, in step with the game clock");
+        sub->add_option("--audio", o->audio, "none (mixed, not played) or device (the sound card)")
+            ->check(CLI::IsMember({"none", "device"}))
+            ->capture_default_str()
+            ->excludes(audioOut);
         sub->callback([o, &exitCode] { exitCode = Run(*o); });
     }};
 

@@ -9,9 +9,8 @@
 #include "content/resource_reference.h"
 #include "content/resource_system.h"
 #include "content_fixture.h"
-#include "log_capture.h"
 #include "gameshell-devserver/cdn_server.h"
-#include "platform/content/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/content_system.h"
 #include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"
@@ -23,6 +22,7 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/lua/lua_env.h"
+#include "support/log_capture.h"
 
 using namespace content_shell_test;
 using platform::LogType;
