@@ -1,6 +1,6 @@
 // Contact notifications of the physics scene reach the Lua tables of LuaBehaviours, in order.
 #include "lua/lua_behaviour.h"
-#include "lua_host/lua_host_fixture.h"
+#include "lua/lua_host_fixture.h"
 #include "platform/core/transform.h"
 #include "platform/physics2d/box_collider2d.h"
 #include "platform/physics2d/circle_collider2d.h"
@@ -48,7 +48,7 @@ TEST_F(Physics2DLuaTest, TriggerThenCollisionReachLuaInOrder) {
     ball->AddComponent<platform::CircleCollider2D>()->SetRadius(0.25f);
     for (auto* o : {ground, zone, ball}) o->SetActive(true);
     world.RunFrames(150);
-    for (const LogLine& l : logs)
+    for (const testsupport::LogLine& l : log.Lines())
         if (l.type != platform::LogType::Log) ADD_FAILURE() << l.message;
     EXPECT_EQ(Run("return table.concat(trace, ',')").front().AsString(),
               "zone.OnTriggerEnter2D(ball),ball.OnTriggerEnter2D(zone),zone.OnTriggerExit2D(ball),"
