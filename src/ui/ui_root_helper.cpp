@@ -9,7 +9,7 @@
 #include "platform/reflect/type_registry.h"
 #include "shell/logger.h"
 #include "ui/confirmation_dialogs.h"
-#include "ui/standin/scene_input_controller.h"
+#include "map/input/scene_input_controller.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/scene_io/scene_file.h"
 #include "support/log_capture.h"
 #include "ui/confirmation_dialogs.h"
-#include "ui/standin/scene_input_controller.h"
+#include "map/input/scene_input_controller.h"
 #include "ui/ui_root_helper.h"
 
 namespace {
