@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "lua/lua_system.h"
 #include "net/net_message_type.h"
 #include "net/network_system.h"
+#include "platform/core/private_file.h"
 #include "platform/settings/settings.h"
 #include "shell/logger.h"
 #include "xluaplus/xluaplus.h"
@@ -138,11 +141,27 @@ std::filesystem::path LuaStatic::SaveFilePath(std::string_view key) {
 
 namespace {
 
+// The level argument: a value that is not a number counts as 0; a number that is not integral or does
+// not fit an int (2.7, NaN, 1e300) reads as the debug level instead of being converted out of range.
+int LogLevelOf(lua_State* L, int index) {
+    constexpr int kDebugLevel = -1;
+    if (lua_type(L, index) != LUA_TNUMBER) return 0;
+    if (lua_isinteger(L, index)) {
+        const lua_Integer i = lua_tointeger(L, index);
+        return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()
+                   ? static_cast<int>(i)
+                   : kDebugLevel;
+    }
+    const lua_Number d = lua_tonumber(L, index);
+    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
+        return kDebugLevel;
+    return static_cast<int>(d);
+}
+
 int LogPrintBody(lua_State* L) {
     const int top = lua_gettop(L);
-    int isNumber = 0;
-    const lua_Number levelNumber = lua_tonumberx(L, 1, &isNumber);
-    const int level = isNumber ? static_cast<int>(levelNumber) : 0;
+    const int level = LogLevelOf(L, 1);
     if (lua_getglobal(L, "tostring") != LUA_TFUNCTION) {
         lua_pop(L, 1);
         return luaL_error(L, "can not get tostring in print:");
@@ -269,26 +288,19 @@ void LuaStatic::SaveData(const char* key, const std::uint8_t* data, std::uint32_
             return;
         }
         const std::string h = hash ? hash : "";
-        bool added = false;
         if (!h.empty()) {
             auto it = GS_SAVEDATA_HASH.find(k);
-            if (it == GS_SAVEDATA_HASH.end()) {
-                GS_SAVEDATA_HASH.emplace(std::string(k), h);
-                added = true;
-            } else if (it->second == h) {
-                return;
-            }
+            if (it != GS_SAVEDATA_HASH.end() && it->second == h) return;
         }
         const std::filesystem::path file = SaveFilePath(k);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (len > 0 && data)
-            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(len));
-        out.flush();
-        out.close();
-        if (!out) {
-            // Forget the hash so the same data is written again next time instead of being skipped.
-            if (added) GS_SAVEDATA_HASH.erase(std::string(k));
-            Logger::Error("[LuaStatic]SaveData cannot write " + file.string());
+        // Written beside the old file and renamed over it: a failed write (full disk, size limit) keeps
+        // the previous save whole instead of leaving truncated bytes that the next start cannot decode.
+        const auto written = platform::WritePrivateFileAtomically(
+            file, std::string_view(reinterpret_cast<const char*>(data), data ? len : 0));
+        if (!written) {
+            // Forget the hash whatever it was, so the next save of this key is written, not skipped.
+            GS_SAVEDATA_HASH.erase(std::string(k));
+            Logger::Error("[LuaStatic]SaveData cannot write " + file.string() + " (" + written.error + ")");
             return;
         }
         GS_SAVEDATA_HASH[std::string(k)] = h;

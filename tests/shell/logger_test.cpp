@@ -1,6 +1,7 @@
 #include "shell/logger.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <thread>
@@ -29,7 +30,7 @@ class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::Log::SetConsoleLevel(static_cast<int>(platform::LogType::Exception) + 1);
-        logtest::InstallSettings(m_Dir.path);
+        logtest::InstallSettings(m_Dir.path());
     }
     void TearDown() override {
         Logger::Close();
@@ -132,7 +133,7 @@ TEST_F(LoggerTest, FileIsNamedByStartTimeAndASecondStartInTheSameSecondReplacesI
         Logger::Close();
         const auto after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
 
-        EXPECT_EQ(first.parent_path(), m_Dir.path / "Logs");
+        EXPECT_EQ(first.parent_path(), m_Dir.path() / "Logs");
         std::tm tm{};
         std::istringstream name(first.filename().string());
         name >> std::get_time(&tm, "%Y_%m_%d_%H_%M_%S");
@@ -151,9 +152,19 @@ TEST_F(LoggerTest, FileIsNamedByStartTimeAndASecondStartInTheSameSecondReplacesI
     FAIL() << "never managed two starts within one second";
 }
 
+TEST_F(LoggerTest, LogFileIsPrivateWhateverTheUmask) {
+    const mode_t old = umask(0);
+    Logger::Open();
+    umask(old);
+    const auto file = Logger::CurrentFilePath();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(LoggerTest, OpenPurgesFilesSevenWholeDaysOld) {
     using namespace std::chrono_literals;
-    const auto logs = m_Dir.path / "Logs";
+    const auto logs = m_Dir.path() / "Logs";
     fs::create_directories(logs);
     struct Case {
         const char* name;
@@ -190,7 +201,7 @@ TEST_F(LoggerTest, EveryFlushIsOneRecordOfIvAndCiphertext) {
 
 TEST_F(LoggerTest, BadSecretKeyMeansNoFileAndTheKeyIsNotReported) {
     const std::string badKey(63, 'c');
-    logtest::InstallSettings(m_Dir.path, badKey);
+    logtest::InstallSettings(m_Dir.path(), badKey);
     std::vector<std::string> messages;
     std::mutex mutex;
     const auto hook = platform::Log::AddHook([&](std::string_view m, std::string_view, platform::LogType) {
@@ -207,7 +218,7 @@ TEST_F(LoggerTest, BadSecretKeyMeansNoFileAndTheKeyIsNotReported) {
         reported = reported || m.find("SECRET_KEY") != std::string::npos;
     }
     EXPECT_TRUE(reported);
-    EXPECT_FALSE(fs::exists(m_Dir.path / "Logs") && !fs::is_empty(m_Dir.path / "Logs"));
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "Logs") && !fs::is_empty(m_Dir.path() / "Logs"));
 }
 
 TEST(LoggerFormat, CompositeFormatting) {
