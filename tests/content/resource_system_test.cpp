@@ -10,7 +10,7 @@
 #include "content/resource_system.h"
 #include "content_fixture.h"
 #include "gameshell-devserver/cdn_server.h"
-#include "platform/content/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/content_system.h"
 #include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"

@@ -1,6 +1,6 @@
 // LuaSystem in a real Lua environment: the creation steps and their edge cases, the version globals, the
 // per-frame calls and their exception prefixes, events, closing, and callables outliving the environment.
-#include "lua/standin/input.h"
+#include "platform/input/input.h"
 #include "lua_host_fixture.h"
 #include "net/memory_stream.h"
 #include "platform/core/time.h"
@@ -190,7 +190,8 @@ TEST_F(LuaSystemTest, FailuresOfHostCallsAreLoggedWithTheirPrefix) {
 TEST_F(LuaSystemTest, EscapeKeyCallsApplicationEscape) {
     Create({{"preload.lua", "escapes = 0 function ApplicationEscape() escapes = escapes + 1 end"}});
     world.RunFrames(1);
-    platform::Input::InjectKeyDown(platform::KeyCode::Escape);
+    platform::Input::Enqueue(platform::InputEvent::Key(true, platform::KeyCode::Escape));
+    platform::Input::Enqueue(platform::InputEvent::Key(false, platform::KeyCode::Escape));
     world.RunFrames(3);
     EXPECT_EQ(Global("escapes").AsInt(), 1);
 }
