@@ -67,6 +67,13 @@ TEST(GameshellCliTest, Cases) {
         {"settings file with a number out of range, named with its key",
          common + " --settings " + overflow.string() + " --frames 1", false, 3,
          "overflow.json': invalid JSON at line 2, column 27, key screen.width: number overflow"},
+        {"a Blowfish key that cannot be used stops the start, not the encryption",
+         common + " --set network.blowfish_key=zz --frames 1", false, 3, "network.blowfish_key"},
+        {"a frame limit below one byte", common + " --set network.max_frame_bytes=-1 --frames 1", false, 3,
+         "network.max_frame_bytes"},
+        {"a version code that is not a number", common + " --set app.version_code=x --frames 1", false, 3,
+         "app.version_code"},
+        {"a screen of no pixels", common + " --set screen.width=0 --frames 1", false, 3, "screen.width"},
         {"the demo walks to Login", common + " --clock virtual --frames 120 --log-level warning", true, 0,
          "scene \"Login\""},
     };
