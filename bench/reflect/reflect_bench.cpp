@@ -33,7 +33,7 @@ void RegisterBenchClasses() {
 // The script face the benchmarks use, once, before the first lookup.
 void RegisterBenchTypes() {
     static const bool registered = [] {
-        platform::RegisterReflectModule();
+        platform::RegisterPlatformReflectModule();
         platform::RunRegistration(&RegisterBenchClasses);
         return true;
     }();

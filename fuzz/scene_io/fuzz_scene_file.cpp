@@ -48,7 +48,7 @@ void RegisterFuzzClasses() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool registered = [] {
-        platform::RegisterReflectModule();
+        platform::RegisterPlatformReflectModule();
         platform::RunRegistration(&RegisterFuzzClasses);
         return true;
     }();

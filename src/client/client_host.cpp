@@ -1,18 +1,24 @@
 #include "client/client_host.h"
 
+#include <stdexcept>
+
 #include <algorithm>
+#include <functional>
 
 #include "client/boot.h"
 #include "client/client_module.h"
 #include "client/game_main.h"
 #include "client/host_device.h"
+#include "net/network_system.h"
 #include "platform/content/content_system.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
+#include "platform/device/host_activity.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_settings.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/canvas_screen.h"
 #include "shell/app_config.h"
 #include "shell/logger.h"
 #include "ui/confirmation_dialogs.h"
@@ -41,6 +47,21 @@ void CheckSettings(const platform::Settings& settings) {
     if (!settings.HasPersistentDataDir())
         add("no persistent data folder (--data-dir or " +
             std::string(platform::Settings::kPersistentDataDirKey) + ")");
+    // Every module's settings, read as the module will read them, so a malformed value stops the start
+    // here (exit code 3) instead of being logged later and run without.
+    const std::function<void()> readers[] = {
+        [&] { platform::ReadHttpSettings(settings); },
+        [&] { NetworkSettings::FromSettings(settings); },
+        [&] { platform::HostActivity::FromSettings(settings); },
+        [&] { shell_host::Screen::Configure(settings); },
+    };
+    for (const auto& read : readers) {
+        try {
+            read();
+        } catch (const platform::SettingsError& e) {
+            add(e.what());
+        }
+    }
     if (!problems.empty()) throw platform::SettingsError("settings: " + problems);
 }
 
@@ -58,6 +79,7 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
         throw platform::SettingsError("settings: cannot create the persistent data folder " +
                                       settings.PersistentDataDir().string() + ": " + ec.message());
     shell_host::Screen::Configure(settings);
+    platform::CanvasScreen::SetSize(shell_host::Screen::width(), shell_host::Screen::height());
 
     platform::HttpClient& httpClient = platform::HttpClient::Shared();
     httpClient.SetSettings(platform::ReadHttpSettings(settings));
@@ -66,7 +88,13 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
     contentOptions.persistentDataPath = settings.PersistentDataDir();
     m_Content = std::make_unique<platform::ContentSystem>(httpClient, contentOptions);
 
+    std::string audioError;
+    m_Audio = platform::AudioEngine::Create(m_Options.audio, &audioError);
+    if (!m_Audio) throw std::runtime_error(audioError);
+    platform::AudioEngine::SetCurrent(m_Audio.get());
+
     m_World = std::make_unique<platform::World>();
+    m_Audio->AttachTo(*m_World);
     m_World->SetClock(m_Options.clock);
     if (m_Options.virtualStep > 0.0) m_World->SetVirtualStep(m_Options.virtualStep);
     platform::ContentSystem::SetCurrent(m_Content.get());
@@ -82,6 +110,9 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
 ClientHost::~ClientHost() {
     Shutdown();
     m_World.reset();
+    // After the world: its sources and mixers went with it; the output gets the last frame.
+    if (platform::AudioEngine::Current() == m_Audio.get()) platform::AudioEngine::SetCurrent(nullptr);
+    m_Audio.reset();
     ConfirmationDialogs::SetAutoConfirm(false);
     ConfirmationDialogs::Clear();
     if (platform::ContentSystem::Current() == m_Content.get()) platform::ContentSystem::SetCurrent(nullptr);

@@ -1,14 +1,22 @@
 #include "client/client_module.h"
 
+#include "audio/audio_module.h"
 #include "content/content_module.h"
 #include "events/events_module.h"
 #include "lua/lua_module.h"
+#include "map/input/input_module.h"
+#include "map/map_module.h"
 #include "net/net_module.h"
+#include "platform/audio/audio_module.h"
 #include "platform/behaviortree/behaviortree_module.h"
 #include "platform/content/content_module.h"
 #include "platform/device/device_module.h"
+#include "platform/input/input_module.h"
+#include "platform/physics2d/physics2d_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/render/render_module.h"
+#include "platform/tilemap/tilemap_module.h"
 #include "platform/tween/tween_module.h"
 #include "platform/ui/ui_module.h"
 #include "shell/shell_module.h"
@@ -25,18 +33,26 @@ void RegisterUpdateSceneTypes();
 
 void RegisterClientModule() {
     static const bool registered = [] {
-        platform::RegisterReflectModule();
-        platform::RegisterTweenModule();
-        platform::RegisterUiModule();
-        platform::RegisterContentModule();
-        platform::RegisterBehaviorTreeModule();
-        platform::RegisterDeviceModule();
+        platform::RegisterPlatformReflectModule();
         RegisterShellModule();
+        platform::RegisterPlatformInputModule();
+        platform::RegisterPlatformAudioModule();
+        platform::RegisterPlatformTweenModule();
+        platform::RegisterPlatformUiModule();
+        platform::RegisterPlatformContentModule();
+        platform::RegisterPlatformBehaviortreeModule();
         RegisterEventsModule();
         RegisterNetModule();
         RegisterLuaModule();
-        RegisterContentServicesModule();
-        RegisterShellUiModule();
+        platform::RegisterPlatformDeviceModule();
+        RegisterContentModule();
+        RegisterAudioModule();
+        RegisterMapInputModule();
+        RegisterUiModule();
+        platform::RegisterPlatformTilemapModule();
+        RegisterMapModule();
+        platform::RegisterPlatformPhysics2dModule();
+        platform::RegisterPlatformRenderModule();
         platform::RunRegistration(&RegisterBootTypes);
         platform::RunRegistration(&RegisterControlBindingTypes);
         platform::RunRegistration(&RegisterGameLoadingTypes);

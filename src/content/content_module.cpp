@@ -3,7 +3,9 @@
 #include "lua/lua_module.h"
 #include "platform/content/content_module.h"
 #include "platform/device/device_module.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
+#include "shell/shell_module.h"
 
 // At the end of each class's .cpp.
 void RegisterLocalAssetBundleMapTypes();
@@ -13,11 +15,13 @@ void RegisterResourceSystemTypes();
 void RegisterVersionDescTypes();
 void RegisterVersionSystemTypes();
 
-void RegisterContentServicesModule() {
+void RegisterContentModule() {
     static const bool registered = [] {
+        RegisterShellModule();
         RegisterLuaModule();
-        platform::RegisterContentModule();
-        platform::RegisterDeviceModule();
+        platform::RegisterPlatformContentModule();
+        platform::RegisterPlatformDeviceModule();
+        platform::RegisterPlatformReflectModule();
         platform::RunRegistration(&RegisterLocalAssetBundleMapTypes);
         platform::RunRegistration(&RegisterMrvVersionTypes);
         platform::RunRegistration(&RegisterResourceReferenceTypes);

@@ -2,4 +2,4 @@
 // Registers the script face of the classes of src/content, after the modules it builds on.
 // Runs once however often it is called; call it before the first type lookup (docs/registration.md).
 
-void RegisterContentServicesModule();
+void RegisterContentModule();

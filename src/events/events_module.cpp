@@ -1,5 +1,6 @@
 #include "events/events_module.h"
 
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "shell/shell_module.h"
 
@@ -12,6 +13,7 @@ void RegisterTimerManagerTypes();
 void RegisterEventsModule() {
     static const bool registered = [] {
         RegisterShellModule();
+        platform::RegisterPlatformReflectModule();
         platform::RunRegistration(&RegisterEventDispatcherTypes);
         platform::RunRegistration(&RegisterEventManagerTypes);
         platform::RunRegistration(&RegisterEventNameDefineTypes);

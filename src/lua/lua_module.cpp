@@ -3,6 +3,8 @@
 #include "net/net_module.h"
 #include "platform/behaviortree/behaviortree_module.h"
 #include "platform/content/content_module.h"
+#include "platform/input/input_module.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "shell/shell_module.h"
 
@@ -15,14 +17,14 @@ void RegisterLuaRoutineTypes();
 void RegisterLuaSystemTypes();
 void RegisterLuaUiEventListenerTypes();
 void RegisterSimpleBoolComparisonTypes();
-void RegisterInputTypes();
-void RegisterPointerEventDataTypes();
 
 void RegisterLuaModule() {
     static const bool registered = [] {
         RegisterShellModule();
-        platform::RegisterContentModule();
-        platform::RegisterBehaviorTreeModule();
+        platform::RegisterPlatformInputModule();
+        platform::RegisterPlatformReflectModule();
+        platform::RegisterPlatformContentModule();
+        platform::RegisterPlatformBehaviortreeModule();
         RegisterNetModule();
         platform::RunRegistration(&RegisterBtLuaActionTypes);
         platform::RunRegistration(&RegisterBtLuaConditionalTypes);
@@ -32,8 +34,6 @@ void RegisterLuaModule() {
         platform::RunRegistration(&RegisterLuaSystemTypes);
         platform::RunRegistration(&RegisterLuaUiEventListenerTypes);
         platform::RunRegistration(&RegisterSimpleBoolComparisonTypes);
-        platform::RunRegistration(&RegisterInputTypes);
-        platform::RunRegistration(&RegisterPointerEventDataTypes);
         return true;
     }();
     (void)registered;

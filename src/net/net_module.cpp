@@ -1,6 +1,7 @@
 #include "net/net_module.h"
 
 #include "events/events_module.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "shell/shell_module.h"
 
@@ -9,6 +10,7 @@ void RegisterNetworkSystemTypes();
 
 void RegisterNetModule() {
     static const bool registered = [] {
+        platform::RegisterPlatformReflectModule();
         RegisterShellModule();
         RegisterEventsModule();
         platform::RunRegistration(&RegisterNetworkSystemTypes);

@@ -52,6 +52,12 @@ void RaiseSocketError(const std::string& error) {
     Raise(kSocketErrorEvent, {platform::Value(error)});
 }
 
+// A failing connection is seen by both worker threads (and by the frame reader); the scripts hear of it
+// once, or they would run their reconnect twice.
+void RaiseSocketErrorOnce(const std::shared_ptr<std::atomic<bool>>& raised, const std::string& error) {
+    if (raised && !raised->exchange(true, std::memory_order_acq_rel)) RaiseSocketError(error);
+}
+
 std::vector<std::uint8_t> FromHex(const std::string& hex) {
     std::vector<std::uint8_t> out(hex.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -88,7 +94,9 @@ void NetworkSystem::Awake() {
     try {
         Configure(NetworkSettings::FromSettings(*platform::Settings::Current()));
     } catch (const std::exception& e) {
-        platform::Log::Error(std::string("NetworkSystem: ") + e.what());
+        // A configured encryption that cannot be set up must never become a connection in the clear.
+        m_ConfigError = e.what();
+        platform::Log::Error(std::string("NetworkSystem: ") + e.what() + "; connections are refused");
     }
 }
 
@@ -101,9 +109,13 @@ void NetworkSystem::OnDestroy() {
 
 void NetworkSystem::Configure(const NetworkSettings& settings) {
     m_Settings = settings;
+    m_ConfigError.clear();
     if (settings.blowfishKey) {
         m_Cipher.emplace(std::span<const std::uint8_t>(*settings.blowfishKey));
-        if (!m_Cipher->isGood()) m_Cipher.reset();
+        if (!m_Cipher->isGood()) {
+            m_Cipher.reset();
+            m_ConfigError = "the Blowfish key cannot be used";
+        }
     } else {
         m_Cipher.reset();
     }
@@ -112,6 +124,11 @@ void NetworkSystem::Configure(const NetworkSettings& settings) {
 std::shared_ptr<platform::TcpSocket> NetworkSystem::socket() const {
     std::lock_guard lock(m_SocketMutex);
     return m_Socket;
+}
+
+std::shared_ptr<std::atomic<bool>> NetworkSystem::errorFlag() const {
+    std::lock_guard lock(m_SocketMutex);
+    return m_ErrorRaised;
 }
 
 std::shared_ptr<platform::TcpSocket> NetworkSystem::usableSocket() const {
@@ -132,6 +149,10 @@ bool NetworkSystem::Connect(const std::string& url, int port, std::uint64_t acc,
     }
     if (isConnecting()) {
         Logger::Info("NetworkSystem::Connnect error: current is connecting...");
+        return false;
+    }
+    if (!m_ConfigError.empty()) {
+        Logger::Error("NetworkSystem::Connect error: " + m_ConfigError);
         return false;
     }
     if (IsBlank(url)) {
@@ -160,6 +181,7 @@ bool NetworkSystem::Connect(const std::string& url, int port, std::uint64_t acc,
         std::lock_guard lock(m_SocketMutex);
         if (m_Socket) m_Socket->Shutdown();  // a failed connection that nobody closed yet
         m_Socket = sock;
+        m_ErrorRaised = std::make_shared<std::atomic<bool>>(false);
     }
 
     EventDispatcher* dispatcher = EventDispatcher::instance();
@@ -236,7 +258,8 @@ void NetworkSystem::OnConnectEvent(std::shared_ptr<ConnectParam> param) {
             [this](std::uint16_t mid, MemoryStream& body) { Recv(mid, body); }, m_Settings.maxFrameBytes,
             [this](const std::string& e) { onProtocolError(e); });
         m_Receiver = std::make_unique<PacketReceiver>(
-            std::move(reader), [this] { return m_Filter.get(); }, &RaiseSocketError);
+            std::move(reader), [this] { return m_Filter.get(); },
+            [raised = errorFlag()](const std::string& e) { RaiseSocketErrorOnce(raised, e); });
         m_Receiver->startRecv(param->socket);
         SendStart(param->account, param->user);
     } else {
@@ -249,7 +272,7 @@ void NetworkSystem::OnConnectEvent(std::shared_ptr<ConnectParam> param) {
 void NetworkSystem::onProtocolError(const std::string& error) {
     // The stream cannot be resynchronised: end the connection and report it like any socket failure.
     if (auto sock = socket()) sock->Shutdown();
-    RaiseSocketError(error);
+    RaiseSocketErrorOnce(errorFlag(), error);
 }
 
 void NetworkSystem::OnSocketErrorEvent(const std::string& error) {
@@ -264,13 +287,16 @@ void NetworkSystem::OnSocketErrorEvent(const std::string& error) {
     if (socket() != failed) return;  // the scripts moved on while handling them
     m_IsConnecting.store(false, std::memory_order_release);
     Logger::Info("OnSocketErrorEvent err = " + error);
-    if (onNetworkErrorHandle) Guarded("onNetworkErrorHandle", [&] { onNetworkErrorHandle(); });
+    // Closed before the scripts hear of it, so a reconnect they start in their handler survives.
     Close();
+    if (onNetworkErrorHandle) Guarded("onNetworkErrorHandle", [&] { onNetworkErrorHandle(); });
 }
 
 bool NetworkSystem::queueFrame(MemoryStream& stream) {
     if (!m_Sender) {
-        m_Sender = std::make_unique<PacketSender>([this] { return usableSocket(); }, &RaiseSocketError);
+        m_Sender = std::make_unique<PacketSender>(
+            [this] { return usableSocket(); },
+            [this](const std::string& e) { RaiseSocketErrorOnce(errorFlag(), e); });
     }
     return m_Filter ? m_Filter->send(*m_Sender, stream) : m_Sender->send(stream);
 }

@@ -103,6 +103,8 @@ protected:
 
 private:
     std::shared_ptr<platform::TcpSocket> usableSocket() const;
+    // Whether the current connection has reported its failure; fresh for every connection.
+    std::shared_ptr<std::atomic<bool>> errorFlag() const;
     bool queueFrame(MemoryStream& stream);
     void onProtocolError(const std::string& error);
     void reapAttempts();
@@ -114,6 +116,7 @@ private:
     std::atomic<bool> m_IsConnecting{false};
     mutable std::mutex m_SocketMutex;  // m_Socket is read by the send thread
     std::shared_ptr<platform::TcpSocket> m_Socket;
+    std::shared_ptr<std::atomic<bool>> m_ErrorRaised;  // guarded by m_SocketMutex
     std::shared_ptr<ConnectParam> m_ConnectParam;
 
     // The attempt whose outcome is awaited; Close forgets it so a late outcome is ignored.
@@ -122,6 +125,7 @@ private:
     std::vector<std::shared_ptr<ConnectParam>> m_Attempts;
 
     NetworkSettings m_Settings;
+    std::string m_ConfigError;  // why the settings cannot be used; connections are refused meanwhile
     std::optional<Blowfish> m_Cipher;
     RemoteDataHandler m_RemoteDataHandler;
     platform::HttpClient* m_HttpClient = nullptr;

@@ -9,7 +9,7 @@ void RegisterFpsShowTypes();
 
 void RegisterShellModule() {
     static const bool registered = [] {
-        platform::RegisterReflectModule();
+        platform::RegisterPlatformReflectModule();
         platform::RunRegistration(&RegisterAppConfigTypes);
         platform::RunRegistration(&RegisterFpsShowTypes);
         return true;

@@ -1,6 +1,8 @@
 #include "ui/ui_module.h"
 
 #include "events/events_module.h"
+#include "map/input/input_module.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/ui/ui_module.h"
 #include "shell/shell_module.h"
@@ -8,11 +10,13 @@
 // At the end of each class's .cpp.
 void RegisterUiRootHelperTypes();
 
-void RegisterShellUiModule() {
+void RegisterUiModule() {
     static const bool registered = [] {
         RegisterShellModule();
         RegisterEventsModule();
-        platform::RegisterUiModule();
+        RegisterMapInputModule();
+        platform::RegisterPlatformReflectModule();
+        platform::RegisterPlatformUiModule();
         platform::RunRegistration(&RegisterUiRootHelperTypes);
         return true;
     }();

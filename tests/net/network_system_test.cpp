@@ -422,4 +422,51 @@ TEST_F(NetworkSystemTest, ScriptFacingMembersAreRegistered) {
     EXPECT_EQ(NetworkSystem::instance(), net);
 }
 
+// The scripts reconnect from their error handler: that connection is not closed by the failure it answers,
+// and a failure seen by both worker threads (the server resets while the client keeps sending) reaches the
+// handler once, so each failure starts exactly one reconnect.
+TEST_F(NetworkSystemTest, EachFailureReachesTheHandlerOnceAndAReconnectFromItSurvives) {
+    StartServer();
+    LogCapture log;
+    net->onNetworkErrorHandle = [this] {
+        ++errors;
+        EXPECT_TRUE(net->NoParamConnect()) << "the failed connection is closed before the handler runs";
+    };
+    constexpr int kRounds = 5;
+    ASSERT_TRUE(ConnectToServer());
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(StepUntil([&] { return net->connected() && Received("welcome", round); }));
+        ASSERT_TRUE(SendMessage(Msg({{"cmd", "fault"}, {"close", true}})));
+        // Keep the send thread busy so that it meets the reset too.
+        ASSERT_TRUE(StepUntil([&] {
+            if (net->connected()) SendMessage(Msg({{"cmd", "echo"}, {"pad", std::string(2000, 'x')}}));
+            return errors >= round;
+        }));
+    }
+    ASSERT_TRUE(StepUntil([&] { return net->connected() && Received("welcome", kRounds + 1); }));
+    StepFor(50ms);
+    EXPECT_EQ(errors, kRounds);
+    EXPECT_EQ(log.Count(platform::LogType::Log, "OnSocketErrorEvent err ="), kRounds);
+    EXPECT_TRUE(net->connected()) << "the last reconnect is still up";
+    EXPECT_EQ(m_Server->Accepted(), kRounds + 1);
+}
+
+// An encryption that is configured but cannot be set up refuses every connection instead of running one
+// in the clear.
+TEST_F(NetworkSystemTest, UnusableBlowfishKeyRefusesToConnect) {
+    StartServer();
+    LogCapture log;
+    NetworkSettings settings;
+    settings.blowfishKey = std::vector<std::uint8_t>{0x01};  // below the cipher's shortest key
+    net->Configure(settings);
+    EXPECT_FALSE(ConnectToServer());
+    EXPECT_TRUE(
+        log.Has(platform::LogType::Error, "NetworkSystem::Connect error: the Blowfish key cannot be used"));
+    StepFor(30ms);
+    EXPECT_EQ(m_Server->Accepted(), 0);
+    net->Configure(NetworkSettings{});
+    EXPECT_TRUE(ConnectToServer()) << "a usable configuration connects again";
+}
+
 }  // namespace

@@ -8,9 +8,9 @@ void RegisterBehaviorTreeTypes();
 
 namespace platform {
 
-void RegisterBehaviorTreeModule() {
+void RegisterPlatformBehaviortreeModule() {
     static const bool registered = [] {
-        RegisterReflectModule();
+        RegisterPlatformReflectModule();
         RunRegistration(&::RegisterBehaviorTreeTypes);
         return true;
     }();

@@ -4,6 +4,6 @@
 
 namespace platform {
 
-void RegisterBehaviorTreeModule();
+void RegisterPlatformBehaviortreeModule();
 
 }  // namespace platform

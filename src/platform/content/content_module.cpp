@@ -1,5 +1,6 @@
 #include "platform/content/content_module.h"
 
+#include "platform/audio/audio_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/ui/ui_module.h"
@@ -7,7 +8,6 @@
 namespace platform {
 
 // At the end of each class's .cpp.
-void RegisterAudioClipTypes();
 void RegisterMaterialTypes();
 void RegisterSkeletonDataAssetTypes();
 void RegisterSpriteAtlasTypes();
@@ -15,11 +15,11 @@ void RegisterTextAssetTypes();
 void RegisterTexture2dTypes();
 void RegisterVideoClipTypes();
 
-void RegisterContentModule() {
+void RegisterPlatformContentModule() {
     static const bool registered = [] {
-        RegisterReflectModule();
-        RegisterUiModule();
-        RunRegistration(&RegisterAudioClipTypes);
+        RegisterPlatformAudioModule();
+        RegisterPlatformReflectModule();
+        RegisterPlatformUiModule();
         RunRegistration(&RegisterMaterialTypes);
         RunRegistration(&RegisterSkeletonDataAssetTypes);
         RunRegistration(&RegisterSpriteAtlasTypes);

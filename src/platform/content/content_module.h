@@ -4,6 +4,6 @@
 
 namespace platform {
 
-void RegisterContentModule();
+void RegisterPlatformContentModule();
 
 }  // namespace platform

@@ -8,9 +8,9 @@ void RegisterApplicationTypes();
 
 namespace platform {
 
-void RegisterDeviceModule() {
+void RegisterPlatformDeviceModule() {
     static const bool registered = [] {
-        RegisterReflectModule();
+        RegisterPlatformReflectModule();
         RunRegistration(&::RegisterApplicationTypes);
         return true;
     }();

@@ -4,6 +4,6 @@
 
 namespace platform {
 
-void RegisterDeviceModule();
+void RegisterPlatformDeviceModule();
 
 }  // namespace platform

@@ -8,7 +8,7 @@ namespace platform {
 void RegisterCoreTypes();
 void RegisterMathTypes();
 
-void RegisterReflectModule() {
+void RegisterPlatformReflectModule() {
     static const bool registered = [] {
         RunRegistration(&RegisterCoreTypes);
         RunRegistration(&RegisterMathTypes);

@@ -4,6 +4,6 @@
 
 namespace platform {
 
-void RegisterReflectModule();
+void RegisterPlatformReflectModule();
 
 }  // namespace platform

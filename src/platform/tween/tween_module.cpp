@@ -8,9 +8,9 @@ namespace platform {
 // At the end of each class's .cpp.
 void RegisterTweenTypes();
 
-void RegisterTweenModule() {
+void RegisterPlatformTweenModule() {
     static const bool registered = [] {
-        RegisterReflectModule();
+        RegisterPlatformReflectModule();
         RunRegistration(&RegisterTweenTypes);
         return true;
     }();

@@ -4,6 +4,6 @@
 
 namespace platform {
 
-void RegisterTweenModule();
+void RegisterPlatformTweenModule();
 
 }  // namespace platform

@@ -107,6 +107,10 @@ void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool sendCallback) {
     }
 }
 
+void Toggle::OnPointerClick(const PointerEventData& eventData) {
+    if (eventData.button == PointerEventData::InputButton::Left) Click();
+}
+
 void RegisterToggleTypes() {
     Register<Toggle>("Toggle")
         .Base<Selectable>()

@@ -4,6 +4,6 @@
 
 namespace platform {
 
-void RegisterUiModule();
+void RegisterPlatformUiModule();
 
 }  // namespace platform

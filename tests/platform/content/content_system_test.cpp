@@ -92,7 +92,7 @@ void WriteCatalog(const fs::path& file, const ContentCatalog& cat) {
 
 class ContentSystemTest : public ::testing::Test {
 protected:
-    bool registered = (platform::RegisterContentModule(), true);
+    bool registered = (platform::RegisterPlatformContentModule(), true);
     TempDir tmp;
     fs::path app = tmp / "app";
     fs::path data = tmp / "data";

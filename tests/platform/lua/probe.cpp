@@ -90,7 +90,7 @@ void RegisterProbeClasses() {
 
 void RegisterProbeTypes() {
     static const bool registered = [] {
-        platform::RegisterReflectModule();
+        platform::RegisterPlatformReflectModule();
         platform::RunRegistration(&RegisterProbeClasses);
         return true;
     }();

@@ -99,7 +99,7 @@ void RegisterTestTypes() {
 
 void RegisterOnce() {
     static const bool registered = [] {
-        RegisterReflectModule();
+        RegisterPlatformReflectModule();
         RunRegistration(&RegisterTestTypes);
         return true;
     }();

@@ -34,7 +34,7 @@ void SetProperty(Object* self, const char* type, const char* property, const Val
 
 class UIRegistration : public ::testing::Test {
 protected:
-    bool registered = (platform::RegisterUiModule(), true);
+    bool registered = (platform::RegisterPlatformUiModule(), true);
     World world;
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 class UITweensTest : public ::testing::Test {
 protected:
-    bool registered = (platform::RegisterUiModule(), true);
+    bool registered = (platform::RegisterPlatformUiModule(), true);
     void Frames(int n) {
         for (int i = 0; i < n; ++i) tweens.Update(0.25f, 0.25f);
     }

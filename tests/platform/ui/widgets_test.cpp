@@ -19,7 +19,7 @@ namespace {
 
 class Widgets : public ::testing::Test {
 protected:
-    bool registered = (platform::RegisterUiModule(), true);
+    bool registered = (platform::RegisterPlatformUiModule(), true);
     SceneObject* Make(const char* name, SceneObject* parent = nullptr) {
         return SceneObject::CreateObject(name, parent ? &parent->transform() : nullptr, true);
     }
