@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "client/automation/automation_server.h"
 #include "client/boot.h"
 #include "client/client_host.h"
 #include "gameshell_command.h"
@@ -28,6 +29,8 @@ struct RunOptions {
     std::string inputScript;
     std::string audio = "none";
     std::string audioOut;
+    bool automation = false;
+    std::string automationAddress;
 };
 
 const std::map<std::string, int>& LogLevels() {
@@ -63,9 +66,24 @@ int Run(const RunOptions& o) {
         options.audio.output = platform::AudioOutput::Device;
     }
 
+    const std::string automationToken = options.settings->GetString("automation.token");
     ClientHost client(std::move(options));
     std::unique_ptr<platform::InputScriptPlayer> player;
     if (!o.inputScript.empty()) player = std::make_unique<platform::InputScriptPlayer>(std::move(script));
+    std::unique_ptr<automation::AutomationServer> automationPort;
+    if (o.automation) {
+        automation::AutomationOptions ao;
+        ao.port = 47800;
+        std::string error;
+        if (!automation::AutomationServer::ParseAddress(o.automationAddress, ao, error))
+            throw GameshellError(error);
+        ao.token = automationToken;
+        try {
+            automationPort = std::make_unique<automation::AutomationServer>(ao);
+        } catch (const std::runtime_error& e) {
+            throw GameshellError(e.what());
+        }
+    }
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
     platform::SceneManager::AddSceneLoaded([](platform::Scene& scene, platform::LoadSceneMode) {
         platform::Log::Info("scene \"" + scene.name() + "\" loaded at " +
@@ -90,6 +108,7 @@ int Run(const RunOptions& o) {
     }
     const std::string scene = platform::SceneManager::GetActiveScene().name();
     const double played = platform::Time::unscaledTime();
+    automationPort.reset();
     player.reset();
     client.Shutdown();
     if (std::string audioError = client.audio().outputError(); !audioError.empty())
@@ -139,7 +158,16 @@ const GameshellCommandRegistration kRun{
             ->check(CLI::IsMember({"none", "device"}))
             ->capture_default_str()
             ->excludes(audioOut);
-        sub->callback([o, &exitCode] { exitCode = Run(*o); });
+        auto* automationOption =
+            sub->add_option(
+                   "--automation", o->automationAddress,
+                   "open the automation port (JSON lines over TCP; docs/automation.md) at HOST:PORT, "
+                   "loopback 127.0.0.1:47800 by default")
+                ->expected(0, 1);
+        sub->callback([o, automationOption, &exitCode] {
+            o->automation = automationOption->count() > 0;
+            exitCode = Run(*o);
+        });
     }};
 
 }  // namespace
