@@ -389,6 +389,10 @@ void AutomationServer::Pump() {
 
 void AutomationServer::Handle(const std::shared_ptr<Client>& client, const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+    {
+        std::lock_guard lock(m_Mutex);
+        if (client->dead || client->closeAfterFlush) return;  // dropped or closing: its requests go unheard
+    }
     json request;
     try {
         request = json::parse(line);
