@@ -145,7 +145,9 @@ static bool BuildAsset(ResourceType type, const std::string& name, const Bytes& 
             if (!tex) return false;
             // The sprite covers the whole picture; the texture stays with it.
             Rect rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()));
-            asset = Sprite::Create(name, rect);
+            auto sprite = Sprite::Create(name, rect);
+            sprite->SetTexture(tex.get());
+            asset = std::move(sprite);
             parts.push_back(std::move(tex));
             return true;
         }

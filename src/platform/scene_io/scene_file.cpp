@@ -12,6 +12,7 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/json/json_reader.h"
 #include "platform/reflect/convert.h"
 #include "platform/reflect/reflect_error.h"
 #include "platform/reflect/type_registry.h"
@@ -541,13 +542,10 @@ SceneFile::~SceneFile() = default;
 SceneFile SceneFile::Parse(std::string_view json, std::string sourceName) {
     auto data = std::make_shared<Data>();
     data->source = std::move(sourceName);
-    try {
-        data->json = Json::parse(json);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        auto pos = what.find("parse error");
-        data->Fail("", "not valid JSON: " + (pos == std::string::npos ? what : what.substr(pos)));
-    }
+    JsonReader::Error error;
+    auto parsed = JsonReader::Parse<Json>(json, &error);
+    if (!parsed) data->Fail("", "not valid JSON at " + error.ToString());
+    data->json = std::move(*parsed);
     const Json& j = data->json;
     if (!j.is_object()) data->Fail("", "the file must hold a JSON object, got " + Describe(j));
     auto format = j.find("format");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/shell/log_test_support.h"
@@ -49,6 +50,9 @@ TEST(GameshellCliTest, Cases) {
             "{\"frame\": 1, \"action\": \"tap\", \"pos\": [1, 2]}\n{\"frame\": 2, \"action\": \"tap\"}\n", f);
         std::fclose(f);
     }
+    logtest::TempDir conf("cli_settings");
+    const fs::path overflow = conf.path() / "overflow.json";
+    std::ofstream(overflow) << "{\n  \"screen\": {\"width\": 1e400}\n}\n";
     struct Case {
         const char* name;
         std::string args;
@@ -75,6 +79,9 @@ TEST(GameshellCliTest, Cases) {
          0, "/nonexistent/in.jsonl: cannot read"},
         {"an automation address that is not one", common + " --frames 1 --automation nohost:1", false, 0,
          "the host must be an IPv4 address"},
+        {"settings file with a number out of range, named with its key",
+         common + " --settings " + overflow.string() + " --frames 1", false, 3,
+         "overflow.json': invalid JSON at line 2, column 27, key screen.width: number overflow"},
         {"the demo walks to Login", common + " --clock virtual --frames 120 --log-level warning", true, 0,
          "scene \"Login\""},
     };
