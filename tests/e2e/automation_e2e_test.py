@@ -6,10 +6,12 @@ replies and the client keeps running.
 Run by ctest (label e2e) as:  automation_e2e_test.py --build-dir <build>
 """
 import argparse
+import base64
 import pathlib
 import queue
 import re
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -38,9 +40,10 @@ class AutomationEndToEnd(unittest.TestCase):
         self.layout = gsdemo.build_demo(self.tools, work / "install")
         self.data = work / "data"
         self.server = gsdemo.DevServer(self.tools, self.layout).__enter__()
+        render = ["--render", "offscreen"] if "login_button" in self._testMethodName else []
         command = gsdemo.client_command(self.tools, self.layout, self.server, self.data, "real",
                                         ["--seconds", "120", "--automation", "127.0.0.1:0",
-                                         "--set", f"automation.token={TOKEN}"])
+                                         "--set", f"automation.token={TOKEN}", *render])
         self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                      env=gsdemo.client_env(self.server))
         self.console = []
@@ -87,6 +90,10 @@ class AutomationEndToEnd(unittest.TestCase):
                 try:
                     line = c.wait_log(lambda m: "login button clicked" in m, timeout=10)
                     self.assertEqual(line["type"], "INFO")
+                    shot = c.screenshot()
+                    png = base64.b64decode(shot["png"])
+                    self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+                    self.assertEqual(struct.unpack(">II", png[16:24]), (shot["width"], shot["height"]))
                     break
                 except TimeoutError:
                     continue
@@ -101,6 +108,7 @@ class AutomationEndToEnd(unittest.TestCase):
                 ('{"cmd": "tap", "path": "No/Such/Object"}', 'no object at path "No/Such/Object"'),
                 ('{"cmd": "tap"}', "give \"pos\""),
                 ('[1, 2]', "a request is an object"),
+                ('{"cmd": "screenshot"}', "screenshots need the renderer"),
             ]
             for line, error in cases:
                 c.send_line(line)

@@ -13,6 +13,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
 #include "platform/core/object.h"
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_manager.h"
@@ -21,6 +29,7 @@
 #include "platform/input/input.h"
 #include "platform/input/input_script.h"
 #include "platform/reflect/type_registry.h"
+#include "platform/render/render_system.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_raycaster.h"
@@ -90,6 +99,28 @@ json Describe(SceneObject& o, bool children) {
         d["children"] = list;
     }
     return d;
+}
+
+std::string Base64(const std::string& bytes) {
+    static const char* const table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += table[v >> 18], out += table[(v >> 12) & 63], out += table[(v >> 6) & 63],
+            out += table[v & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += table[v >> 18], out += table[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
 }
 
 struct RequestError {
@@ -535,8 +566,24 @@ json AutomationServer::Execute(const std::shared_ptr<Client>& client, const json
         client->subscribed = request.value("subscribe", true);
         return {{"subscribed", client->subscribed}};
     }
-    if (cmd == "screenshot")
-        throw RequestError{"screenshots need the renderer, and this client runs without one"};
+    if (cmd == "screenshot") {
+        platform::RenderSystem* renderer = platform::RenderSystem::Current();
+        if (!renderer || renderer->framesDrawn() == 0)
+            throw RequestError{"screenshots need the renderer: run with --render offscreen or --window"};
+        // The PNG travels in the reply; the port never writes files where a client asks.
+        const int w = renderer->width(), h = renderer->height();
+        std::vector<std::uint8_t> pixels = renderer->ReadPixels();
+        std::string png;
+        stbi_flip_vertically_on_write(1);  // the frame comes bottom row first
+        stbi_write_png_to_func(
+            [](void* context, void* data, int size) {
+                static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                           static_cast<std::size_t>(size));
+            },
+            &png, w, h, 4, pixels.data(), w * 4);
+        if (png.empty()) throw RequestError{"the frame could not be encoded"};
+        return {{"width", w}, {"height", h}, {"frame", renderer->framesDrawn()}, {"png", Base64(png)}};
+    }
     throw RequestError{"unknown command \"" + cmd + "\""};
 }
 
