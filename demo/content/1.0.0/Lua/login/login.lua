@@ -148,6 +148,10 @@ local function onWindow(name, window)
     state.window = window
     state.owner = window:GetInstanceID()
     Demo.Log("%s placed under UIRoot.MainCanvas (%d children there)", name, UIRoot.MainCanvas.childCount)
+    local button = child("BtnLogin", "Button")
+    if button then
+        button.onClick:AddListener(function() Demo.Log("login button clicked (pass %d)", state.pass) end)
+    end
     setStatus("正在连接服务器……")
     CS.ResourceSystem.instance:LoadAtlasSprite(ATLAS, "coin", function(atlas, sprite, asset)
         local image = child("Coin", "Image")
