@@ -15,6 +15,10 @@ int Count(const LogCapture& log, const std::string& text) {
     return log.CountMessage(text);
 }
 
+int FailureCount() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
 const std::vector<std::pair<std::string, std::size_t>> kExtra = {
     {"big1.zip", 600 * 1024}, {"big2.zip", 400 * 1024}, {"small.zip", 20 * 1024}};
 
@@ -23,6 +27,7 @@ TEST_F(UpdateFlowTest, ServerCutsAtTenPointsResume) {
     std::int64_t twice = 0;
     for (int point = 1; point <= 10; ++point) {
         SCOPED_TRACE("cut at " + std::to_string(point) + "/11 of each large bundle");
+        const int failures = FailureCount();
         TearDown();
         SetUp();
         Publish("1.0.1", kExtra);
@@ -43,11 +48,11 @@ TEST_F(UpdateFlowTest, ServerCutsAtTenPointsResume) {
         for (const char* big : {"big1.zip", "big2.zip"}) {
             const auto served = Served(BundlePath(big));
             EXPECT_EQ(served.requests, 2) << big;
-            EXPECT_GE(served.bytes, BundleSize(big)) << big;
-            EXPECT_LT(served.bytes, BundleSize(big) * 2) << big << ": started over instead of resuming";
+            // Resumed from the kept part: every byte is served once, a restart after the cut serves more.
+            EXPECT_EQ(served.bytes - BundleSize(big), 0) << big << ": bytes downloaded twice";
             twice += served.bytes - BundleSize(big);
         }
-        survived += !HasFailure();
+        survived += FailureCount() == failures;
     }
     std::cout << "[figures] server cuts: " << survived << "/10 interruptions survived, " << twice
               << " bytes downloaded twice\n";
