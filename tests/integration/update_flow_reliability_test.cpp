@@ -1,7 +1,8 @@
 // An update must never leave a broken install: downloads cut by the server at ten points resume to verified
 // bundles without fetching completed ones again, a bundle with the wrong bytes is never used, and a
-// malformed catalog takes the failure path with its dialog.
+// catalog that fails, by a server error or by its text, takes the failure path with its dialog and a retry.
 #include <iostream>
+#include <optional>
 
 #include "update_flow_support.h"
 
@@ -86,13 +87,19 @@ TEST_F(UpdateFlowTest, WrongBytesAreNeverUsed) {
     EXPECT_EQ(Served(BundlePath("lua_1.0.1.zip")).requests, 1);
 }
 
-TEST_F(UpdateFlowTest, MalformedCatalogsTakeTheFailurePath) {
+// However the catalog fails, the update shows its failure dialog and confirming asks for the catalog (and
+// only the catalog) again: after a server error the retry goes on to the download, a malformed catalog
+// fails again.
+TEST_F(UpdateFlowTest, CatalogFailuresTakeTheFailurePathAndRetry) {
     const std::string hash(64, 'a');
     struct Case {
         const char* row;
-        std::string text;
+        std::optional<std::string>
+            text;  // served in its place; none: the published one, after one server error
     } cases[] = {
+        {"server error, then the catalog", std::nullopt},
         {"not JSON", "{not json"},
+        {"number too large", R"({"format":1,"version":"1.0.1","bundles":[{"name":"a.zip","size":1e999}]})"},
         {"truncated", R"({"format":1,"version":"1.0.1","bundles":[{"name":"a.zip","si)"},
         {"unknown format", R"({"format":99,"version":"1.0.1","bundles":[],"locations":[]})"},
         {"bundle name leaving the cache",
@@ -109,19 +116,36 @@ TEST_F(UpdateFlowTest, MalformedCatalogsTakeTheFailurePath) {
         SCOPED_TRACE(c.row);
         TearDown();
         SetUp();
-        content_shell_test::WriteFile(ContentDir() / "version_1.0.txt", "1.0.1");
-        content_shell_test::WriteFile(ContentDir() / "catalog_1.0.1.json", c.text);
+        const std::string catalog = "/" + ContentPath() + "/catalog_1.0.1.json";
+        if (c.text) {
+            content_shell_test::WriteFile(ContentDir() / "version_1.0.txt", "1.0.1");
+            content_shell_test::WriteFile(ContentDir() / "catalog_1.0.1.json", *c.text);
+        } else {
+            Publish("1.0.1");
+            cdn->Faults().Add(devserver::FaultRule{.path = catalog, .fail = 1});
+        }
         LogCapture log;
         StartClient();
         ASSERT_TRUE(WaitForDialog());
         EXPECT_TRUE(log.Has(LogType::Error, "更新目录失败"));
         EXPECT_EQ(DialogText(), "更新失败\n是否尝试重新更新？");
+        EXPECT_EQ(ActiveNote(), 0);
         EXPECT_EQ(Scene()->uiState(), UpdateSceneUIState::ShowBtn);
         EXPECT_FALSE(fs::exists(tmp / "escape.zip"));
-        // Confirming asks for the catalog again.
+
         ASSERT_TRUE(Confirm());
+        EXPECT_FALSE(DialogShown());
         ASSERT_TRUE(WaitForDialog());
-        EXPECT_EQ(Served("/" + ContentPath() + "/catalog_1.0.1.json").requests, 2);
+        EXPECT_EQ(Served(catalog).requests, 2);
+        EXPECT_EQ(Served("/" + ContentPath() + "/version_1.0.txt").requests, 1)
+            << "the version is not asked again";
+        if (c.text) {
+            EXPECT_EQ(DialogText(), "更新失败\n是否尝试重新更新？");
+        } else {
+            EXPECT_EQ(DialogText().rfind("检测到更新资源", 0), 0u) << DialogText();
+            ASSERT_TRUE(Confirm());
+            ASSERT_TRUE(RunToStart());
+        }
     }
 }
 
