@@ -22,6 +22,13 @@ SpinePlayController& SpinePlayController::operator=(const SpinePlayController& o
     return *this;
 }
 
+SkeletonRenderSeparator* SpinePlayController::separator() const {
+    return m_Separator.Get();
+}
+SortingGroup* SpinePlayController::sortingGroup() const {
+    return m_SortingGroup.Get();
+}
+
 IAnimationStateComponent* SpinePlayController::Skeleton() const {
     return dynamic_cast<IAnimationStateComponent*>(m_Skeleton.Get());
 }

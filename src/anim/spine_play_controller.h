@@ -51,8 +51,8 @@ public:
     bool CheckHasAnimName(const std::string& name) const;
 
     // The components the controller made or found (tests and scripts inspect them).
-    platform::SkeletonRenderSeparator* separator() const { return m_Separator.Get(); }
-    platform::SortingGroup* sortingGroup() const { return m_SortingGroup.Get(); }
+    platform::SkeletonRenderSeparator* separator() const;
+    platform::SortingGroup* sortingGroup() const;
 
 private:
     platform::TrackEntry* Start(const std::string& name, bool loop, bool ignoreRepeat);

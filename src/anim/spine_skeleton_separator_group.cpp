@@ -13,6 +13,10 @@ SpineSkeletonSeparatorGroup& SpineSkeletonSeparatorGroup::operator=(const SpineS
     return *this;
 }
 
+SkeletonRenderSeparator* SpineSkeletonSeparatorGroup::separator() const {
+    return m_Separator.Get();
+}
+
 void SpineSkeletonSeparatorGroup::Awake() {
     m_Renderer = sceneObject().GetComponent<SkeletonRenderer>();
 }

@@ -29,7 +29,7 @@ public:
     std::vector<GroupInfo> infos;
 
     bool SetActiveGroup(const std::string& name);
-    platform::SkeletonRenderSeparator* separator() const { return m_Separator.Get(); }
+    platform::SkeletonRenderSeparator* separator() const;
 
     void Awake() override;
 
