@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "platform/content/content_test_util.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
 #include "platform/content/content_system.h"
+#include "platform/content/content_test_util.h"
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
