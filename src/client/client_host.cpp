@@ -1,5 +1,7 @@
 #include "client/client_host.h"
 
+#include <stdexcept>
+
 #include <algorithm>
 
 #include "client/boot.h"
@@ -12,6 +14,7 @@
 #include "platform/http/http_settings.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/canvas_screen.h"
 #include "shell/app_config.h"
 #include "shell/logger.h"
 #include "ui/confirmation_dialogs.h"
@@ -56,6 +59,7 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
         throw platform::SettingsError("settings: cannot create the persistent data folder " +
                                       settings.PersistentDataDir().string() + ": " + ec.message());
     shell_host::Screen::Configure(settings);
+    platform::CanvasScreen::SetSize(shell_host::Screen::width(), shell_host::Screen::height());
 
     platform::HttpClient& httpClient = platform::HttpClient::Shared();
     httpClient.SetSettings(platform::ReadHttpSettings(settings));
@@ -64,7 +68,13 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
     contentOptions.persistentDataPath = settings.PersistentDataDir();
     m_Content = std::make_unique<platform::ContentSystem>(httpClient, contentOptions);
 
+    std::string audioError;
+    m_Audio = platform::AudioEngine::Create(m_Options.audio, &audioError);
+    if (!m_Audio) throw std::runtime_error(audioError);
+    platform::AudioEngine::SetCurrent(m_Audio.get());
+
     m_World = std::make_unique<platform::World>();
+    m_Audio->AttachTo(*m_World);
     m_World->SetClock(m_Options.clock);
     if (m_Options.virtualStep > 0.0) m_World->SetVirtualStep(m_Options.virtualStep);
     platform::ContentSystem::SetCurrent(m_Content.get());
@@ -80,6 +90,9 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
 ClientHost::~ClientHost() {
     Shutdown();
     m_World.reset();
+    // After the world: its sources and mixers went with it; the output gets the last frame.
+    if (platform::AudioEngine::Current() == m_Audio.get()) platform::AudioEngine::SetCurrent(nullptr);
+    m_Audio.reset();
     ConfirmationDialogs::SetAutoConfirm(false);
     ConfirmationDialogs::Clear();
     if (platform::ContentSystem::Current() == m_Content.get()) platform::ContentSystem::SetCurrent(nullptr);

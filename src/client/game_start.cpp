@@ -4,7 +4,7 @@
 
 #include "client/boot.h"
 #include "client/host_device.h"
-#include "client/standin/audio_system.h"
+#include "audio/audio_system.h"
 #include "client/standin/game_sdk.h"
 #include "client/standin/tap_game_ads_sdk.h"
 #include "client/standin/tap_game_sdk.h"

@@ -2,7 +2,7 @@
 // built-in resources.
 #include <algorithm>
 
-#include "platform/content/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/bundle_cache.h"
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_paths.h"

@@ -40,7 +40,7 @@ std::string DemoDir() {
 
 TEST(GameshellCliTest, Cases) {
     logtest::TempDir data("cli");
-    const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path.string();
+    const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
     struct Case {
         const char* name;
         std::string args;
@@ -55,7 +55,7 @@ TEST(GameshellCliTest, Cases) {
         {"missing folders", "run", false, 0, "--app-dir"},
         {"unknown clock", common + " --clock fast --frames 1", false, 0, "--clock"},
         {"frames and seconds together", common + " --frames 1 --seconds 1", false, 0, "excludes"},
-        {"app folder that does not exist", "run --app-dir /nonexistent/x --data-dir " + data.path.string(),
+        {"app folder that does not exist", "run --app-dir /nonexistent/x --data-dir " + data.path().string(),
          false, 0, "--app-dir"},
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
@@ -81,7 +81,7 @@ TEST(GameshellCliTest, Cases) {
 TEST(GameshellCliTest, SecretsNeverReachTheConsole) {
     logtest::TempDir data("cli");
     const std::string secret(63, 'a');  // one short: rejected, and not quoted
-    const Result r = RunGameshell("run --app-dir " + DemoDir() + " --data-dir " + data.path.string() +
+    const Result r = RunGameshell("run --app-dir " + DemoDir() + " --data-dir " + data.path().string() +
                                   " --set SECRET_KEY=" + secret + " --frames 1");
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.output.find(secret), std::string::npos) << r.output;
