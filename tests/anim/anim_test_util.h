@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "content/log_capture.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/reflect/convert.h"
 #include "platform/skeleton/skeleton_fixture.h"
 #include "platform/skeleton/skeleton_json.h"
+#include "support/log_capture.h"
 
 namespace anim_test {
 
@@ -33,7 +33,7 @@ inline std::shared_ptr<const platform::SkeletonData> Data() {
 class AnimWorld : public ::testing::Test {
 protected:
     platform::World world;
-    content_shell_test::LogCapture log;
+    testsupport::LogCapture log;
     void SetUp() override { world.SetClock(platform::ClockMode::Virtual); }
     // Frames of 1/60 s until `seconds` of game time passed.
     void Run(float seconds) { world.RunFrames(static_cast<int>(seconds * 60.0f + 0.5f)); }

@@ -110,7 +110,7 @@ TEST_F(SpinePlayControllerTest, FailedStartsLogTheirWarningAndChangeNothing) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.arrange();
-        log.lines.clear();
+        log.Clear();
         hero->transform().SetLocalPosition({5, 5, 5});
         ctrl->SetCurAnimName("before");
         EXPECT_FALSE(ctrl->Play(c.action, true, Completed("x")));
