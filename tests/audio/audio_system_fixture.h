@@ -35,13 +35,13 @@ inline constexpr const char* kStandardMixer =
     R"({"groups": [{"name": "Master", "exposed": "Master", "groups": [
     {"name": "BGM", "exposed": "BGM"}, {"name": "Effect", "exposed": "Effect"}, {"name": "Voice", "exposed": "Voice"}]}]})";
 
-// Test clips by name (under "Sounds/").
-inline std::map<std::string, std::string> StandardClips() {
+// Test clips by name (under "Sounds/"), made once per test program.
+inline const std::map<std::string, std::string>& StandardClips() {
     auto wav = [](double seconds, double hz, double amp, int mask) {
         return audio_test::Encode(Sine(kRate, 2, seconds, hz, amp, mask), kRate, 2,
                                   SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     };
-    return {
+    static const std::map<std::string, std::string> clips{
         {"bgm1.wav", wav(8.0, 300.0, 0.5, 1)},
         {"bgm2.wav", wav(8.0, 600.0, 0.5, 1)},
         {"voice1.wav", wav(1.0, 1000.0, 0.3, 2)},
@@ -57,6 +57,7 @@ inline std::map<std::string, std::string> StandardClips() {
         {"418-FacilityClick.MP3", audio_test::Encode(Sine(44100, 1, 0.3, 700.0, 0.4), 44100, 1,
                                                      SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)},
     };
+    return clips;
 }
 
 class AudioSystemWorld {
