@@ -60,6 +60,10 @@ TEST(GameshellCliTest, Cases) {
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
          common + " --set PROJECT_CODE=12 --set CDN_BASE_URL=x", false, 3, "CDN_BASE_URL"},
+        {"an audio file that cannot be written",
+         common + " --clock virtual --frames 5 --audio-out /nonexistent-dir/o.wav", false, 0,
+         "cannot write the audio file /nonexistent-dir/o.wav"},
+        {"unknown audio output", common + " --audio speaker --frames 1", false, 0, "--audio"},
         {"the demo walks to Login", common + " --clock virtual --frames 120 --log-level warning", true, 0,
          "scene \"Login\""},
     };
