@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -100,9 +101,12 @@ void Mix(benchmark::State& state, bool streamed) {
     core.Render(out.data(), kMixFrames);  // conversions made on first use
     if (core.voiceCount() != kVoices) state.SkipWithError("voices missing");
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         std::memset(out.data(), 0, out.size() * sizeof(float));
         core.Render(out.data(), kMixFrames);
         benchmark::DoNotOptimize(out.data());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * kMixFrames);
 }
@@ -124,9 +128,9 @@ void BM_Mix64StreamedVoices(benchmark::State& state) {
 void BM_Mix64StreamedVoices_Baseline(benchmark::State& state) {
     AudioDuration(state);
 }
-BENCHMARK(BM_Mix64Voices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mix64Voices)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mix64Voices_Baseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Mix64StreamedVoices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mix64StreamedVoices)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mix64StreamedVoices_Baseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- PlayEffect -------------------------------------------------------------------------------------------
@@ -142,7 +146,9 @@ public:
         std::ofstream(dir / "app/Resources/AudioMixer.json")
             << R"({"groups": [{"name": "Master", "exposed": "Master", "groups": [{"name": "BGM", "exposed": "BGM"},
                 {"name": "Effect", "exposed": "Effect"}, {"name": "Voice", "exposed": "Voice"}]}]})";
-        const std::string wav = Encode(Tone(48000, 1, 0.05, 880), 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        // 1 ms, so the voices each frame starts are over by the next and the mixer keeps up.
+        const std::string wav =
+            Encode(Tone(48000, 1, 0.001, 880), 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         std::string error;
         platform::BundleWriter::Write(
             dir / "app/Content/bundles/s.zip",
@@ -194,7 +200,16 @@ public:
     AudioSystem* audio = nullptr;
 };
 
-// Both sides let the mixer catch up the same way: a frame's advance every 64 calls.
+// Main-thread cost only: every 1024 calls the clock stops while the mixer renders a frame and drains the
+// queue, so neither side ever waits for a full queue.
+void CatchUp(benchmark::State& state, EffectWorld& w, std::int64_t& n, double& t) {
+    if ((++n & 1023) != 0) return;
+    state.PauseTiming();
+    w.engine->AdvanceTo(t += 0.01);
+    w.engine->WaitIdle(10.0);
+    state.ResumeTiming();
+}
+
 void BM_PlayEffect(benchmark::State& state) {
     platform::Log::SetConsoleLevel(static_cast<int>(platform::LogType::Exception) + 1);
     EffectWorld w;
@@ -203,7 +218,7 @@ void BM_PlayEffect(benchmark::State& state) {
     double t = 0;
     for (auto _ : state) {
         w.audio->PlayEffect("fx.wav");
-        if ((++n & 63) == 0) w.engine->AdvanceTo(t += 0.001);
+        CatchUp(state, w, n, t);
     }
 }
 void BM_PlayEffect_Baseline(benchmark::State& state) {
@@ -220,7 +235,7 @@ void BM_PlayEffect_Baseline(benchmark::State& state) {
         c.value = 1.0f;
         c.clip = clip;
         w.engine->Push(std::move(c));
-        if ((++n & 63) == 0) w.engine->AdvanceTo(t += 0.001);
+        CatchUp(state, w, n, t);
     }
 }
 BENCHMARK(BM_PlayEffect);
