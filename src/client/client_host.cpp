@@ -14,6 +14,7 @@
 #include "platform/http/http_settings.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/canvas_screen.h"
 #include "shell/app_config.h"
 #include "shell/logger.h"
 #include "ui/confirmation_dialogs.h"
@@ -58,6 +59,7 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
         throw platform::SettingsError("settings: cannot create the persistent data folder " +
                                       settings.PersistentDataDir().string() + ": " + ec.message());
     shell_host::Screen::Configure(settings);
+    platform::CanvasScreen::SetSize(shell_host::Screen::width(), shell_host::Screen::height());
 
     platform::HttpClient& httpClient = platform::HttpClient::Shared();
     httpClient.SetSettings(platform::ReadHttpSettings(settings));

@@ -9,7 +9,7 @@
 
 #include "audio/audio_system.h"
 #include "content/content_fixture.h"
-#include "content/log_capture.h"
+#include "support/log_capture.h"
 #include "content/resource_system.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/wav_probe.h"
@@ -23,7 +23,7 @@ namespace audio_system_test {
 
 using audio_test::Sine;
 using audio_test::SineDb;
-using content_shell_test::LogCapture;
+using testsupport::LogCapture;
 namespace fs = std::filesystem;
 
 inline constexpr int kRate = 48000;

@@ -77,9 +77,9 @@ std::string LuaGlobal(const char* name) {
 
 TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
     logtest::TempDir work("flow");
-    const fs::path app = flowtest::AppWithScripts(work.path);
+    const fs::path app = flowtest::AppWithScripts(work.path());
     ASSERT_FALSE(app.empty()) << "gameshell-pack build failed";
-    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(work.path / "data", app)));
+    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(work.path() / "data", app)));
     SceneTrace scenes;
     client.Start();
     ASSERT_NE(Boot::instance(), nullptr);
@@ -128,7 +128,7 @@ TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
 
 TEST(FlowTest, LoadingSceneWithoutTheFlagDoesNothing) {
     logtest::TempDir data("flow");
-    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
+    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path())));
     client.Start();
     ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 4000));
     GameLoading::IsReturnStart = false;
@@ -154,8 +154,8 @@ TEST(FlowTest, GreyModeMarkerIsSeenBeforeTheUpdateScene) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         logtest::TempDir data("flow");
-        if (c.marker) std::ofstream(data.path / "roziv.flag") << "anything";
-        ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
+        if (c.marker) std::ofstream(data.path() / "roziv.flag") << "anything";
+        ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path())));
         std::string cdnAtUpdate;
         platform::SceneManager::AddSceneLoaded([&](platform::Scene& s, platform::LoadSceneMode) {
             if (s.name() == "Update") cdnAtUpdate = AppConfig::C_CDN_URL();
@@ -171,7 +171,7 @@ TEST(FlowTest, GreyModeMarkerIsSeenBeforeTheUpdateScene) {
 
 TEST(FlowTest, GameStartWaitsForTheBootObject) {
     logtest::TempDir data("flow");
-    platform::Settings::SetCurrent(flowtest::DemoSettings(data.path));
+    platform::Settings::SetCurrent(flowtest::DemoSettings(data.path()));
     platform::World world;
     world.SetClock(platform::ClockMode::Virtual);
     ClientHost::RegisterAppScenes(flowtest::DemoAppDir());

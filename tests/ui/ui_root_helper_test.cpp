@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 
+#include "map/input/scene_input_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
@@ -14,8 +16,8 @@
 #include "platform/core/world.h"
 #include "platform/reflect/type_registry.h"
 #include "platform/scene_io/scene_file.h"
+#include "support/log_capture.h"
 #include "ui/confirmation_dialogs.h"
-#include "ui/standin/scene_input_controller.h"
 #include "ui/ui_root_helper.h"
 
 namespace {
@@ -30,22 +32,16 @@ std::filesystem::path TemplatePath() {
 struct Fixture {
     platform::World world;
     UIRootHelper* root = nullptr;
-    std::vector<std::string> warnings;
-    std::uint64_t hook = 0;
+    testsupport::LogCapture log;
 
     Fixture() {
         world.SetClock(platform::ClockMode::Virtual);
         world.SetVirtualStep(0.1);
         auto roots = platform::SceneFile::Load(TemplatePath()).Instantiate();
         root = roots.at(0)->GetComponent<UIRootHelper>();
-        hook = platform::Log::AddHook([this](std::string_view m, std::string_view, platform::LogType t) {
-            if (t == platform::LogType::Warning) warnings.emplace_back(m);
-        });
     }
-    ~Fixture() {
-        platform::Log::RemoveHook(hook);
-        ConfirmationDialogs::SetAutoConfirm(false);
-    }
+    ~Fixture() { ConfirmationDialogs::SetAutoConfirm(false); }
+    std::vector<std::string> Warnings() const { return log.Of(platform::LogType::Warning); }
     // Frames until `seconds` of game time passed.
     void Run(double seconds) { world.RunFrames(static_cast<int>(seconds * 10 + 0.5)); }
     bool Shown(const platform::Ref<SceneObject>& o) const { return o.Get()->activeSelf(); }
@@ -127,7 +123,7 @@ TEST(UIRootHelperTest, DialogWithoutContentTextWarnsAndStillShows) {
     platform::Object::DestroyImmediate(f.root->m_TextDialogContent.Get());
     f.root->ShowDialog("x", false);
     EXPECT_TRUE(f.Shown(f.root->dialog));
-    EXPECT_EQ(f.warnings,
+    EXPECT_EQ(f.Warnings(),
               std::vector<std::string>{"UIRootHelper:ShowDialog not found dialog content component!"});
     EXPECT_TRUE(f.root->m_BtnConfirm.Get()->Click()) << "no callback: the button only hides the dialog";
     EXPECT_FALSE(f.Shown(f.root->dialog));
@@ -201,7 +197,7 @@ TEST(UIRootHelperTest, MissingReferencesAreSkipped) {
     r.ShowDialog("x", true);
     r.ShowTips("x");
     r.ResetAll();
-    EXPECT_TRUE(f.warnings.empty());
+    EXPECT_TRUE(f.Warnings().empty());
 }
 
 TEST(UIRootHelperTest, LoadingMasks) {
@@ -238,6 +234,49 @@ TEST(UIRootHelperTest, AutoConfirmPressesOneFrameAfterTheDialogIsShown) {
     f.world.Step();
     EXPECT_EQ(pressedAt.size(), 1u);
     EXPECT_EQ(ConfirmationDialogs::PendingCount(), 0);
+}
+
+// A retry dialog that keeps coming back is answered automatically after 1, 2, 4, ... up to 60 s, not every
+// frame; another dialog on the same button is answered at once.
+TEST(UIRootHelperTest, AutoConfirmOfTheSameDialogBacksOff) {
+    Fixture f;
+    UIRootHelper& r = *f.root;
+    ConfirmationDialogs::SetAutoConfirm(true);
+    std::vector<double> pressedAt;
+    std::function<void()> showRetry = [&] {
+        r.ShowDialog("下载失败，重试", false, UIRootHelper::DialogActionDelegate::From([&](bool) {
+                         pressedAt.push_back(platform::Time::unscaledTime());
+                         showRetry();  // the retry fails again
+                     }));
+    };
+    showRetry();
+    f.Run(200.0);
+    ASSERT_GE(pressedAt.size(), 9u);
+    const double expectedGaps[] = {1, 2, 4, 8, 16, 32, 60, 60};
+    for (std::size_t i = 0; i < std::size(expectedGaps); ++i)
+        EXPECT_NEAR(pressedAt[i + 1] - pressedAt[i], expectedGaps[i], 0.15) << "gap " << i;
+    EXPECT_LE(ConfirmationDialogs::PendingCount(), 1);
+
+    const double before = platform::Time::unscaledTime();
+    r.ShowDialog("别的对话框", false, UIRootHelper::DialogActionDelegate::From([&](bool) {
+                     pressedAt.push_back(platform::Time::unscaledTime());
+                 }));
+    const std::size_t count = pressedAt.size();
+    f.world.Step();
+    ASSERT_EQ(pressedAt.size(), count + 1) << "a different dialog does not wait";
+    EXPECT_NEAR(pressedAt.back() - before, 0.1, 0.05);
+}
+
+// Without auto-confirm nothing answers the dialogs; the list still holds only the open ones.
+TEST(UIRootHelperTest, ClosedDialogsLeaveTheList) {
+    Fixture f;
+    UIRootHelper& r = *f.root;
+    for (int i = 0; i < 100; ++i) {
+        r.ShowDialog("第" + std::to_string(i) + "个", false, {});
+        f.world.Step();
+        r.dialog.Get()->SetActive(false);  // closed by the player
+    }
+    EXPECT_LE(ConfirmationDialogs::PendingCount(), 1);
 }
 
 TEST(UIRootHelperTest, ScriptsSeeTheOperationsAndLayers) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/shell/log_test_support.h"
@@ -40,7 +41,10 @@ std::string DemoDir() {
 
 TEST(GameshellCliTest, Cases) {
     logtest::TempDir data("cli");
-    const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path.string();
+    const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
+    logtest::TempDir conf("cli_settings");
+    const fs::path overflow = conf.path() / "overflow.json";
+    std::ofstream(overflow) << "{\n  \"screen\": {\"width\": 1e400}\n}\n";
     struct Case {
         const char* name;
         std::string args;
@@ -55,7 +59,7 @@ TEST(GameshellCliTest, Cases) {
         {"missing folders", "run", false, 0, "--app-dir"},
         {"unknown clock", common + " --clock fast --frames 1", false, 0, "--clock"},
         {"frames and seconds together", common + " --frames 1 --seconds 1", false, 0, "excludes"},
-        {"app folder that does not exist", "run --app-dir /nonexistent/x --data-dir " + data.path.string(),
+        {"app folder that does not exist", "run --app-dir /nonexistent/x --data-dir " + data.path().string(),
          false, 0, "--app-dir"},
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
@@ -64,6 +68,9 @@ TEST(GameshellCliTest, Cases) {
          common + " --clock virtual --frames 5 --audio-out /nonexistent-dir/o.wav", false, 0,
          "cannot write the audio file /nonexistent-dir/o.wav"},
         {"unknown audio output", common + " --audio speaker --frames 1", false, 0, "--audio"},
+        {"settings file with a number out of range, named with its key",
+         common + " --settings " + overflow.string() + " --frames 1", false, 3,
+         "overflow.json': invalid JSON at line 2, column 27, key screen.width: number overflow"},
         {"the demo walks to Login", common + " --clock virtual --frames 120 --log-level warning", true, 0,
          "scene \"Login\""},
     };
@@ -85,7 +92,7 @@ TEST(GameshellCliTest, Cases) {
 TEST(GameshellCliTest, SecretsNeverReachTheConsole) {
     logtest::TempDir data("cli");
     const std::string secret(63, 'a');  // one short: rejected, and not quoted
-    const Result r = RunGameshell("run --app-dir " + DemoDir() + " --data-dir " + data.path.string() +
+    const Result r = RunGameshell("run --app-dir " + DemoDir() + " --data-dir " + data.path().string() +
                                   " --set SECRET_KEY=" + secret + " --frames 1");
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.output.find(secret), std::string::npos) << r.output;

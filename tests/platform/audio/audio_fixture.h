@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "platform/audio/audio_clip.h"
@@ -16,31 +15,14 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/core/world_state.h"
+#include "support/temp_dir.h"
 
 namespace audio_test {
 
 inline constexpr const char* kMixerJson = R"({"groups": [{"name": "Master", "exposed": "Master", "groups": [
     {"name": "BGM", "exposed": "BGM"}, {"name": "Effect", "exposed": "Effect"}, {"name": "Voice", "exposed": "Voice"}]}]})";
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        m_Path = std::filesystem::temp_directory_path() /
-                 ("gs_audio_" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(m_Path);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return m_Path; }
-
-private:
-    std::filesystem::path m_Path;
-};
+using TempFolder = testsupport::TempDir;
 
 class AudioWorld {
 public:
