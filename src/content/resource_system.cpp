@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "lua/lua_routine.h"
-#include "platform/content/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/content_system.h"
 #include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"

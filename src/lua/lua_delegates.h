@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lua/standin/key_code.h"
-#include "lua/standin/pointer_event_data.h"
+#include "platform/input/key_code.h"
+#include "platform/ui/pointer_event_data.h"
 #include "platform/core/collision.h"
 #include "platform/lua/lua_function.h"
 #include "platform/lua/lua_ref.h"

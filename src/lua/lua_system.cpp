@@ -5,7 +5,7 @@
 #include "lua/lua_host_links.h"
 #include "lua/lua_static.h"
 #include "lua/lua_table_access.h"
-#include "lua/standin/input.h"
+#include "platform/input/input.h"
 #include "net/memory_stream.h"
 #include "net/network_system.h"
 #include "platform/core/time.h"

@@ -1,7 +1,7 @@
 // The occupancy map: bounds, blocks, start-up conversion, refused regions, the node pool.
 #include <gtest/gtest.h>
 
-#include "content_shell/log_capture.h"
+#include "support/log_capture.h"
 #include "map/map_test_support.h"
 #include "platform/core/transform.h"
 
@@ -126,7 +126,7 @@ TEST(MapLayoutStart, RegionsWithoutCellsOrTooLargeAreRefusedWithTheirSize) {
         {"zero ratio", {0, 0, 5, 5}, 0, "MapLayout: ratio 0.000000 must be a positive number; map not made"},
     };
     for (const Case& c : cases) {
-        content_shell_test::LogCapture log;
+        testsupport::LogCapture log;
         maptest::LayoutWorld w(c.region, c.ratio);
         EXPECT_TRUE(log.Has(platform::LogType::Error, c.message)) << c.name;
         MapLayout& m = *w.layout;
@@ -163,7 +163,7 @@ TEST(MapAstarNodePool, SearchesHandEveryNodeBackAndAWarmPoolMakesNone) {
 
     MapAstarNode* n = MapAstarNode::Get({3, 4, 0});
     n->SetValue(5, 6, nullptr);
-    content_shell_test::LogCapture log;
+    testsupport::LogCapture log;
     n->Dispose();
     EXPECT_TRUE(log.Has(platform::LogType::Log, "AstarNode.Dispose"));
     EXPECT_EQ(MapAstarNode::PooledCount(), MapAstarNode::CreatedCount());

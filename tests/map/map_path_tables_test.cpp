@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "content_shell/log_capture.h"
+#include "support/log_capture.h"
 #include "map/map_test_support.h"
 
 using platform::Vector3Int;
@@ -172,7 +172,7 @@ TEST(MapPathTables, AnOpenSetBeyondItsSlotLimitAnswersNoPathWithAnError) {
     // A three-row corridor: each step along the middle row leaves two side cells waiting in the open set,
     // which outgrows 65,536 nodes before the far end is reached.
     maptest::LayoutWorld lw({0, 0, 40000, 3});
-    content_shell_test::LogCapture log;
+    testsupport::LogCapture log;
     const std::vector<Vector3Int> path = lw.layout->FindPathing({0, 1, 0}, {39999, 1, 0});
     EXPECT_TRUE(path.empty());
     EXPECT_TRUE(log.Has(
