@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/shell/log_test_support.h"
@@ -41,6 +42,9 @@ std::string DemoDir() {
 TEST(GameshellCliTest, Cases) {
     logtest::TempDir data("cli");
     const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
+    logtest::TempDir conf("cli_settings");
+    const fs::path overflow = conf.path() / "overflow.json";
+    std::ofstream(overflow) << "{\n  \"screen\": {\"width\": 1e400}\n}\n";
     struct Case {
         const char* name;
         std::string args;
@@ -60,6 +64,9 @@ TEST(GameshellCliTest, Cases) {
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
          common + " --set PROJECT_CODE=12 --set CDN_BASE_URL=x", false, 3, "CDN_BASE_URL"},
+        {"settings file with a number out of range, named with its key",
+         common + " --settings " + overflow.string() + " --frames 1", false, 3,
+         "overflow.json': invalid JSON at line 2, column 27, key screen.width: number overflow"},
         {"the demo walks to Login", common + " --clock virtual --frames 120 --log-level warning", true, 0,
          "scene \"Login\""},
     };
