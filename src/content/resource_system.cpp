@@ -13,6 +13,7 @@
 #include "platform/content/video_clip.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/string_util.h"
 #include "platform/core/transform.h"
 #include "platform/http/http_client.h"
 #include "platform/reflect/type_builder.h"
@@ -32,11 +33,7 @@ std::string Prefix(const char* operation) {
     return std::string("ResourceSystem:") + operation + " ";
 }
 
-bool IsBlank(std::string_view text) {
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
+using platform::IsBlank;
 
 // What an instantiated template looks like whatever it stored: at the origin, unscaled, unrotated.
 void ResetInstanceTransform(platform::SceneObject& instance) {
@@ -225,15 +222,16 @@ GS_SIMPLE_LOAD(LoadSpineSkeletonData, platform::SkeletonDataAsset, LuaDelagateLo
 void ResourceSystem::LoadAllSprites(const std::string& file, LuaHandleLoadSpriteArray cb) {
     ContentSystem* content = Content("LoadAllSprites");
     if (!content) {
-        cb.Call(Prefix("LoadAllSprites"), file, {});
+        cb.Call(Prefix("LoadAllSprites"), file, std::nullopt);
         return;
     }
     content->LoadAssetsAsync<platform::Sprite>({GetAssetPath(file)})
         .Completed([file, cb](const platform::AsyncOperation<std::vector<platform::Sprite*>>& op) {
-            // An empty array stands for none: the callable's array parameter has no separate nil.
-            cb.Call(Prefix("LoadAllSprites"), file,
-                    op.Status() == AsyncOperationStatus::Succeeded ? op.Result()
-                                                                   : std::vector<platform::Sprite*>{});
+            // A failed load answers nil, never an empty table that scripts would read as success.
+            if (op.Status() == AsyncOperationStatus::Succeeded)
+                cb.Call(Prefix("LoadAllSprites"), file, op.Result());
+            else
+                cb.Call(Prefix("LoadAllSprites"), file, std::nullopt);
         });
 }
 
@@ -306,17 +304,17 @@ void ResourceSystem::LoadAtlasSprite(const std::string& atlasName, const std::st
 void ResourceSystem::LoadAtlasAllSprites(const std::string& atlasName, LuaHandleLoadSpriteArray cb) {
     ContentSystem* content = Content("LoadAtlasAllSprites");
     if (!content) {
-        cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, {});
+        cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, std::nullopt);
         return;
     }
     content->LoadAssetAsync<platform::SpriteAtlas>(GetAssetPath(atlasName))
         .Completed([atlasName, cb](const platform::AsyncOperation<platform::SpriteAtlas*>& op) {
-            if (op.Status() != AsyncOperationStatus::Succeeded) {
-                cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, {});
-                return;
-            }
-            if (platform::SpriteAtlas* atlas = op.Result())
+            platform::SpriteAtlas* atlas =
+                op.Status() == AsyncOperationStatus::Succeeded ? op.Result() : nullptr;
+            if (atlas)
                 cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, atlas->GetSprites());
+            else
+                cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, std::nullopt);
         });
 }
 
@@ -480,7 +478,15 @@ GS_REGISTRATION {
                     return Host("InstantiatePrefabAsync",
                                 [self, file, cb, parentRef, hadParent]() -> Routine {
                                     ResourceSystem* s = self.Get();
-                                    if (!s || (hadParent && !parentRef)) return Routine();
+                                    if (s && hadParent && !parentRef) {
+                                        // The parent died before the routine started: answer none,
+                                        // as InstantiatePrefab does, instead of never answering.
+                                        return [](std::string name, LuaHandleLoadPrefab callback) -> Routine {
+                                            callback.Call(Prefix("InstantiatePrefabAsync"), name, nullptr);
+                                            co_return;
+                                        }(file, cb);
+                                    }
+                                    if (!s) return Routine();
                                     return s->InstantiatePrefabAsync(file, cb, parentRef.Get());
                                 });
                 },

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <optional>
 #include <thread>
 
 #include "content/resource_reference.h"
 #include "content/resource_system.h"
 #include "content_fixture.h"
 #include "gameshell-devserver/cdn_server.h"
+#include "lua/lua_routine.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/content/content_system.h"
 #include "platform/content/material.h"
@@ -22,6 +24,7 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/lua/lua_env.h"
+#include "support/listen_thread.h"
 #include "support/log_capture.h"
 
 using namespace content_shell_test;
@@ -44,6 +47,9 @@ std::vector<Bundle> TestBundles() {
           {"ui/Bag.PREFAB.prefab", Template("Bag"), "Assets/Contents/ui/Bag.PREFAB.prefab",
            ResourceType::Template},
           {"ui/Bag.prefab", Template("WrongBag"), "Assets/Contents/ui/Bag.prefab", ResourceType::Template},
+          {"ui/Typo.prefab",
+           R"({"format":"gs-template","version":1,"root":{"name":"Typo","children":[{"name":"Panel","actve":false}]}})",
+           "Assets/Contents/ui/Typo.prefab", ResourceType::Template},
           {"icons/a.png",
            Png(),
            "Assets/Contents/icons/a.png",
@@ -234,11 +240,12 @@ TEST_F(ResourceSystemTest, AllSpritesUnderOneKey) {
     std::vector<platform::Sprite*> got;
     std::string name;
     bool called = false;
-    rs->LoadAllSprites("iconset",
-                       Callback<LuaHandleLoadSpriteArray>(
-                           [&](const std::string& n, const std::vector<platform::Sprite*>& sprites) {
-                               called = true, name = n, got = sprites;
-                           }));
+    rs->LoadAllSprites(
+        "iconset",
+        Callback<LuaHandleLoadSpriteArray>(
+            [&](const std::string& n, const std::optional<std::vector<platform::Sprite*>>& sprites) {
+                called = true, name = n, got = sprites.value_or(std::vector<platform::Sprite*>{});
+            }));
     ASSERT_TRUE(RunUntil([&] { return called; }));
     EXPECT_EQ(name, "iconset");
     ASSERT_EQ(got.size(), 2u);
@@ -301,13 +308,15 @@ TEST_F(ResourceSystemTest, AtlasCacheAnswersInsideTheCall) {
 TEST_F(ResourceSystemTest, AtlasAllSpritesKeepTheirSuffixAndAreNotCached) {
     std::vector<std::string> names;
     bool called = false;
-    rs->LoadAtlasAllSprites("atlas/main.atlas",
-                            Callback<LuaHandleLoadSpriteArray>(
-                                [&](const std::string& atlas, const std::vector<platform::Sprite*>& sprites) {
-                                    called = true;
-                                    EXPECT_EQ(atlas, "atlas/main.atlas");
-                                    for (auto* s : sprites) names.push_back(s->name());
-                                }));
+    rs->LoadAtlasAllSprites(
+        "atlas/main.atlas",
+        Callback<LuaHandleLoadSpriteArray>(
+            [&](const std::string& atlas, const std::optional<std::vector<platform::Sprite*>>& sprites) {
+                called = true;
+                EXPECT_EQ(atlas, "atlas/main.atlas");
+                ASSERT_TRUE(sprites.has_value());
+                for (auto* s : *sprites) names.push_back(s->name());
+            }));
     ASSERT_TRUE(RunUntil([&] { return called; }));
     EXPECT_EQ(names, (std::vector<std::string>{"coin(Clone)", "gem(Clone)", "coin(Clone)"}));
     EXPECT_FALSE(rs->HasCachedAtlas("atlas/main.atlas"));
@@ -463,12 +472,75 @@ TEST_F(ResourceSystemTest, ScriptsReachTheServiceAndTheVersionType) {
     for (const Case& c : cases) EXPECT_EQ(run(std::string("return ") + c.expr).AsString(), c.want) << c.row;
 }
 
+// A failed sprite-array load answers nil to scripts, a found one a table; never an empty table for a miss.
+TEST_F(ResourceSystemTest, SpriteArrayLoadsAnswerNilOnFailure) {
+    platform::LuaEnv env;
+    auto run = [&env](const std::string& code) {
+        auto r = env.DoString(code);
+        EXPECT_TRUE(r.ok) << r.error.message;
+        return r.values.empty() ? platform::Value() : r.values[0];
+    };
+    struct Case {
+        const char* row;
+        const char* call;
+        const char* want;
+    } cases[] = {
+        {"all sprites of a missing key", "LoadAllSprites('nothing/here', ", "nil"},
+        {"all sprites of a present key", "LoadAllSprites('iconset', ", "2"},
+        {"a missing atlas", "LoadAtlasAllSprites('atlas/none.atlas', ", "nil"},
+        {"a present atlas", "LoadAtlasAllSprites('atlas/main.atlas', ", "3"},
+    };
+    for (const Case& c : cases) {
+        run(std::string("answer = false CS.ResourceSystem.instance:") + c.call +
+            "function(name, sprites) answer = sprites == nil and 'nil' or tostring(#sprites) end)");
+        ASSERT_TRUE(RunUntil([&] { return run("return answer ~= false").AsBool(); })) << c.row;
+        EXPECT_EQ(run("return answer").AsString(), c.want) << c.row;
+    }
+}
+
+// A template the loader refuses (here an unknown key) answers none, and the log says which file, which
+// object and which key.
+TEST_F(ResourceSystemTest, RefusedTemplateIsLoggedWithFileObjectAndKey) {
+    testsupport::LogCapture log;
+    bool called = false;
+    platform::SceneObject* got = reinterpret_cast<platform::SceneObject*>(1);
+    rs->LoadPrefab("ui/Typo",
+                   Callback<LuaHandleLoadPrefab>(
+                       [&](const std::string&, platform::SceneObject* o) { called = true, got = o; }));
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    EXPECT_EQ(got, nullptr);
+    bool said = false;
+    for (const std::string& line : log.Of(platform::LogType::Error))
+        said = said ||
+               (line.find("Assets/Contents/ui/Typo.prefab") != std::string::npos &&
+                line.find("(Typo/Panel)") != std::string::npos && line.find("\"actve\"") != std::string::npos);
+    EXPECT_TRUE(said) << "no error line names the file, the object and the key";
+}
+
+// The routine of InstantiatePrefabAsync answers (name, nil) when its parent is destroyed before it starts.
+TEST_F(ResourceSystemTest, InstantiateAsyncWithADeadParentAnswersNone) {
+    platform::LuaEnv env;
+    platform::SceneObject* parent = platform::SceneObject::CreateObject("Parent");
+    env.SetGlobal("parent", &parent->transform());
+    auto r = env.DoString(R"(answer = false
+        return CS.ResourceSystem.instance:InstantiatePrefabAsync("ui/Shop", function(name, obj)
+            answer = name .. "=" .. tostring(obj) end, parent))");
+    ASSERT_TRUE(r.ok) << r.error.message;
+    ASSERT_EQ(r.values.size(), 1u);
+    const HostRoutine* routine = r.values[0].AsBoxed().As<HostRoutine>();
+    ASSERT_NE(routine, nullptr);
+    platform::Object::DestroyImmediate(parent);
+    rs->StartRoutine(routine->make());
+    ASSERT_TRUE(RunUntil([&] { return env.DoString("return answer ~= false").values[0].AsBool(); }));
+    EXPECT_EQ(env.DoString("return answer").values[0].AsString(), "ui/Shop=nil");
+}
+
 // ---- web pictures -----------------------------------------------------------------------------------
 
 class WebPictureTest : public ResourceSystemTest {
 protected:
     httplib::Server server;
-    std::thread thread;
+    std::optional<testsupport::ListenThread<httplib::Server>> listening;
     int port = 0;
     std::atomic<int> requests{0};
     std::string png = Png(3, 3);
@@ -485,12 +557,11 @@ protected:
         });
         server.set_keep_alive_max_count(1);  // so stopping does not wait for an idle connection
         port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        listening.emplace(server);
+        ASSERT_TRUE(listening->listening());
     }
     void TearDown() override {
-        server.stop();
-        thread.join();
+        listening.reset();
         ResourceSystemTest::TearDown();
     }
     std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
