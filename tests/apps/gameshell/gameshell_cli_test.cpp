@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/shell/log_test_support.h"
@@ -41,6 +42,9 @@ std::string DemoDir() {
 TEST(GameshellCliTest, Cases) {
     logtest::TempDir data("cli");
     const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
+    logtest::TempDir conf("cli_settings");
+    const fs::path overflow = conf.path() / "overflow.json";
+    std::ofstream(overflow) << "{\n  \"screen\": {\"width\": 1e400}\n}\n";
     struct Case {
         const char* name;
         std::string args;
@@ -60,6 +64,16 @@ TEST(GameshellCliTest, Cases) {
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
          common + " --set PROJECT_CODE=12 --set CDN_BASE_URL=x", false, 3, "CDN_BASE_URL"},
+        {"settings file with a number out of range, named with its key",
+         common + " --settings " + overflow.string() + " --frames 1", false, 3,
+         "overflow.json': invalid JSON at line 2, column 27, key screen.width: number overflow"},
+        {"a Blowfish key that cannot be used stops the start, not the encryption",
+         common + " --set network.blowfish_key=zz --frames 1", false, 3, "network.blowfish_key"},
+        {"a frame limit below one byte", common + " --set network.max_frame_bytes=-1 --frames 1", false, 3,
+         "network.max_frame_bytes"},
+        {"a version code that is not a number", common + " --set app.version_code=x --frames 1", false, 3,
+         "app.version_code"},
+        {"a screen of no pixels", common + " --set screen.width=0 --frames 1", false, 3, "screen.width"},
         {"the demo walks to Login", common + " --clock virtual --frames 120 --log-level warning", true, 0,
          "scene \"Login\""},
     };
