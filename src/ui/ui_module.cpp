@@ -1,23 +1,57 @@
 #include "ui/ui_module.h"
 
+#include "content/content_module.h"
 #include "events/events_module.h"
 #include "map/input/input_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/render/render_module.h"
+#include "platform/text/text_module.h"
+#include "platform/tween/tween_module.h"
 #include "platform/ui/ui_module.h"
 #include "shell/shell_module.h"
 
 // At the end of each class's .cpp.
+void RegisterCameraGaussianBlurTypes();
+void RegisterEngineExtentionTypes();
+void RegisterMrvToolsTypes();
+void RegisterSceneObjectExtentionTypes();
+void RegisterTransformExtentionTypes();
+void RegisterUiFollowTargetTypes();
+void RegisterUiImageSolidColorTypes();
 void RegisterUiRootHelperTypes();
+void RegisterUiScreenBlurTextureTypes();
+void RegisterUiSectorLayoutTypes();
+void RegisterUiTextPunctuationExtentionTypes();
+void RegisterUiToggleGroupTypes();
+void RegisterUiToggleItemTypes();
+void RegisterUiTrackTargetTypes();
 
 void RegisterUiModule() {
     static const bool registered = [] {
         RegisterShellModule();
         RegisterEventsModule();
         RegisterMapInputModule();
+        RegisterContentModule();
         platform::RegisterPlatformReflectModule();
         platform::RegisterPlatformUiModule();
+        platform::RegisterPlatformRenderModule();
+        platform::RegisterPlatformTextModule();
+        platform::RegisterPlatformTweenModule();
+        platform::RunRegistration(&RegisterCameraGaussianBlurTypes);
+        platform::RunRegistration(&RegisterEngineExtentionTypes);
+        platform::RunRegistration(&RegisterMrvToolsTypes);
+        platform::RunRegistration(&RegisterSceneObjectExtentionTypes);
+        platform::RunRegistration(&RegisterTransformExtentionTypes);
+        platform::RunRegistration(&RegisterUiFollowTargetTypes);
+        platform::RunRegistration(&RegisterUiImageSolidColorTypes);
         platform::RunRegistration(&RegisterUiRootHelperTypes);
+        platform::RunRegistration(&RegisterUiScreenBlurTextureTypes);
+        platform::RunRegistration(&RegisterUiSectorLayoutTypes);
+        platform::RunRegistration(&RegisterUiTextPunctuationExtentionTypes);
+        platform::RunRegistration(&RegisterUiToggleGroupTypes);
+        platform::RunRegistration(&RegisterUiToggleItemTypes);
+        platform::RunRegistration(&RegisterUiTrackTargetTypes);
         return true;
     }();
     (void)registered;

@@ -18,6 +18,7 @@ namespace platform {
 void RegisterButtonTypes();
 void RegisterCanvasTypes();
 void RegisterCanvasGroupTypes();
+void RegisterCanvasScalerTypes();
 void RegisterEventTypes();
 void RegisterGraphicTypes();
 void RegisterImageTypes();
@@ -37,6 +38,7 @@ void RegisterPlatformUiModule() {
         RunRegistration(&RegisterButtonTypes);
         RunRegistration(&RegisterCanvasTypes);
         RunRegistration(&RegisterCanvasGroupTypes);
+        RunRegistration(&RegisterCanvasScalerTypes);
         RunRegistration(&::RegisterCanvasScreenTypes);
         RunRegistration(&RegisterEventTypes);
         RunRegistration(&::RegisterEventSystemTypes);

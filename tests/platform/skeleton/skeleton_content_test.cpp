@@ -13,11 +13,12 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/skeleton/skeleton_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace platform;
-using content_test::ReadFile;
-using content_test::TempDir;
-using content_test::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {

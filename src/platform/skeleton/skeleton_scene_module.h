@@ -1,0 +1,10 @@
+#pragma once
+// Registers the script face of the classes of gs_platform_skeleton_scene (src/platform/skeleton), after the
+// modules it builds on. Runs once however often it is called; call it before the first type lookup
+// (docs/registration.md).
+
+namespace platform {
+
+void RegisterPlatformSkeletonSceneModule();
+
+}  // namespace platform
