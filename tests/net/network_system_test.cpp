@@ -461,4 +461,21 @@ TEST_F(NetworkSystemTest, EachFailureReachesTheHandlerOnceAndAReconnectFromItSur
     EXPECT_EQ(m_Server->Accepted(), kRounds + 1);
 }
 
+// An encryption that is configured but cannot be set up refuses every connection instead of running one
+// in the clear.
+TEST_F(NetworkSystemTest, UnusableBlowfishKeyRefusesToConnect) {
+    StartServer();
+    LogCapture log;
+    NetworkSettings settings;
+    settings.blowfishKey = std::vector<std::uint8_t>{0x01};  // below the cipher's shortest key
+    net->Configure(settings);
+    EXPECT_FALSE(ConnectToServer());
+    EXPECT_TRUE(
+        log.Has(platform::LogType::Error, "NetworkSystem::Connect error: the Blowfish key cannot be used"));
+    StepFor(30ms);
+    EXPECT_EQ(m_Server->Accepted(), 0);
+    net->Configure(NetworkSettings{});
+    EXPECT_TRUE(ConnectToServer()) << "a usable configuration connects again";
+}
+
 }  // namespace
