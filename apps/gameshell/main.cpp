@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "client/client_module.h"
 #include "gameshell_command.h"
 #include "platform/settings/settings.h"
 
@@ -25,6 +26,8 @@ std::vector<GameshellCommandEntry> GameshellCommands() {
 }
 
 int main(int argc, char** argv) {
+    // Every module's script face, before any subcommand looks a type up (lua-api documents them all).
+    RegisterClientModule();
     CLI::App app{"gameshell: the client runtime, headless, under a real or a virtual clock"};
     app.require_subcommand(1);
     int exitCode = 0;

@@ -109,7 +109,7 @@ void Boot::CommandShowFPS() {
     fps->display = !fps->display;
 }
 
-GS_REGISTRATION {
+void RegisterBootTypes() {
     platform::Register<Boot>("Boot")
         .Base<platform::Behaviour>()
         .NoFactory()

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "client/boot.h"
+#include "client/client_module.h"
 #include "client/game_main.h"
 #include "client/host_device.h"
 #include "net/network_system.h"
@@ -67,6 +68,7 @@ void CheckSettings(const platform::Settings& settings) {
 }  // namespace
 
 ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
+    RegisterClientModule();
     if (!m_Options.settings) throw platform::SettingsError("settings: none given");
     platform::Settings::SetCurrent(m_Options.settings);
     const platform::Settings& settings = *m_Options.settings;

@@ -71,6 +71,6 @@ platform::Routine GameStart::Run() {
     co_await LoadSceneFromContentOrApp("Login");
 }
 
-GS_REGISTRATION {
+void RegisterGameStartTypes() {
     platform::Register<GameStart>("GameStart").Base<platform::Behaviour>();
 }

@@ -489,7 +489,7 @@ void UpdateScene::OnClickToggle(bool isOn) {
     platform::Application::Quit();
 }
 
-GS_REGISTRATION {
+void RegisterUpdateSceneTypes() {
     using namespace platform;
     RegisterEnum<UpdateSceneUIState>(
         "UpdateSceneUIState", {{"Check", 0}, {"ShowBtn", 1}, {"Updating", 2}, {"Finish", 3}, {"Clear", 4}});
