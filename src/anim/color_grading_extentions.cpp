@@ -74,7 +74,7 @@ void SpritesColorGradingExtention::SetBrightness(SpriteRenderer* r, float b) {
     GradeSprite(r, "SetBrightness", [&](auto& g) { g.Brightness = b; });
 }
 
-GS_REGISTRATION {
+void RegisterColorGradingExtentionsTypes() {
     Register<SpineSkeletonExtention>("SpineSkeletonExtention")
         .Doc("Colour grading of world-space skeletons.")
         .StaticMethod("SetFillColor", &SpineSkeletonExtention::SetFillColor, {"sa", "c"})

@@ -16,7 +16,7 @@ void EffectSpriteFlowLight::Write(int value) {
     r->SetPropertyBlock(block);
 }
 
-GS_REGISTRATION {
+void RegisterEffectSpriteFlowLightTypes() {
     Register<EffectSpriteFlowLight>("EffectSpriteFlowLight")
         .Base<Behaviour>()
         .Doc("Turns a sprite's flow light on while enabled.")

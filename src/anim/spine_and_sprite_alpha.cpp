@@ -27,7 +27,7 @@ void SpineAndSpriteAlpha::Start() {
         if (Skeleton* sk = s->skeleton()) sk->color.a = curAlpha;
 }
 
-GS_REGISTRATION {
+void RegisterSpineAndSpriteAlphaTypes() {
     Register<SpineAndSpriteAlpha>("SpineAndSpriteAlpha")
         .Base<Behaviour>()
         .Doc("One alpha for every sprite and skeleton of a hierarchy.")

@@ -55,7 +55,7 @@ void SpineSkeletonColorGrading::OnUpdate() {
     mesh->SetPropertyBlock(block);
 }
 
-GS_REGISTRATION {
+void RegisterSpineSkeletonColorGradingTypes() {
     Register<SpineSkeletonColorGrading>("SpineSkeletonColorGrading")
         .Base<Behaviour>()
         .Doc("Tint, fill colour, hue, saturation and brightness of a skeleton.")

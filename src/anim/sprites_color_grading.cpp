@@ -40,7 +40,7 @@ void SpritesColorGrading::OnUpdate() {
     r->SetPropertyBlock(block);
 }
 
-GS_REGISTRATION {
+void RegisterSpritesColorGradingTypes() {
     Register<SpritesColorGrading>("SpritesColorGrading")
         .Base<Behaviour>()
         .Doc("Fill phase, hue, saturation and brightness of a sprite.")

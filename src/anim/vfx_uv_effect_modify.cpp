@@ -73,7 +73,7 @@ void VFXUVEffectModify::Update() {
     if (dr * dr + dg * dg + db * db + da * da >= 1e-10f) SetMainColor(m_mainColor);
 }
 
-GS_REGISTRATION {
+void RegisterVfxUvEffectModifyTypes() {
     Register<VFXUVEffectModify>("VFXUVEffectModify")
         .Base<Behaviour>()
         .Doc("Texture offset and main colour of an effect material, written only when they change.")

@@ -48,7 +48,7 @@ void VFXUVFlowEffect::OnUpdate() {
     if (Power != m_CurrentPower) SetPower(Power);
 }
 
-GS_REGISTRATION {
+void RegisterVfxUvFlowEffectTypes() {
     Register<VFXUVFlowEffect>("VFXUVFlowEffect")
         .Base<Behaviour>()
         .Doc("A flowing UV offset with a power setting.")

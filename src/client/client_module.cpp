@@ -1,5 +1,6 @@
 #include "client/client_module.h"
 
+#include "anim/anim_module.h"
 #include "audio/audio_module.h"
 #include "content/content_module.h"
 #include "events/events_module.h"
@@ -7,15 +8,19 @@
 #include "map/input/input_module.h"
 #include "map/map_module.h"
 #include "net/net_module.h"
+#include "platform/anim/anim_module.h"
 #include "platform/audio/audio_module.h"
 #include "platform/behaviortree/behaviortree_module.h"
 #include "platform/content/content_module.h"
 #include "platform/device/device_module.h"
 #include "platform/input/input_module.h"
+#include "platform/pathfinding/pathfinding_module.h"
 #include "platform/physics2d/physics2d_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/render_module.h"
+#include "platform/skeleton/skeleton_module.h"
+#include "platform/text/text_module.h"
 #include "platform/tilemap/tilemap_module.h"
 #include "platform/tween/tween_module.h"
 #include "platform/ui/ui_module.h"
@@ -53,6 +58,11 @@ void RegisterClientModule() {
         RegisterMapModule();
         platform::RegisterPlatformPhysics2dModule();
         platform::RegisterPlatformRenderModule();
+        platform::RegisterPlatformTextModule();
+        platform::RegisterPlatformPathfindingModule();
+        platform::RegisterPlatformSkeletonModule();
+        platform::RegisterPlatformAnimModule();
+        RegisterAnimModule();
         platform::RunRegistration(&RegisterBootTypes);
         platform::RunRegistration(&RegisterControlBindingTypes);
         platform::RunRegistration(&RegisterGameLoadingTypes);

@@ -10,6 +10,19 @@
 // At the end of each class's .cpp.
 void RegisterUiRootHelperTypes();
 
+void RegisterCameraGaussianBlurTypes();
+void RegisterEngineExtentionTypes();
+void RegisterMrvToolsTypes();
+void RegisterSceneObjectExtentionTypes();
+void RegisterTransformExtentionTypes();
+void RegisterUiFollowTargetTypes();
+void RegisterUiImageSolidColorTypes();
+void RegisterUiScreenBlurTextureTypes();
+void RegisterUiSectorLayoutTypes();
+void RegisterUiTextPunctuationExtentionTypes();
+void RegisterUiToggleGroupTypes();
+void RegisterUiToggleItemTypes();
+void RegisterUiTrackTargetTypes();
 void RegisterUiModule() {
     static const bool registered = [] {
         RegisterShellModule();
@@ -18,6 +31,19 @@ void RegisterUiModule() {
         platform::RegisterPlatformReflectModule();
         platform::RegisterPlatformUiModule();
         platform::RunRegistration(&RegisterUiRootHelperTypes);
+        platform::RunRegistration(&RegisterCameraGaussianBlurTypes);
+        platform::RunRegistration(&RegisterEngineExtentionTypes);
+        platform::RunRegistration(&RegisterMrvToolsTypes);
+        platform::RunRegistration(&RegisterSceneObjectExtentionTypes);
+        platform::RunRegistration(&RegisterTransformExtentionTypes);
+        platform::RunRegistration(&RegisterUiFollowTargetTypes);
+        platform::RunRegistration(&RegisterUiImageSolidColorTypes);
+        platform::RunRegistration(&RegisterUiScreenBlurTextureTypes);
+        platform::RunRegistration(&RegisterUiSectorLayoutTypes);
+        platform::RunRegistration(&RegisterUiTextPunctuationExtentionTypes);
+        platform::RunRegistration(&RegisterUiToggleGroupTypes);
+        platform::RunRegistration(&RegisterUiToggleItemTypes);
+        platform::RunRegistration(&RegisterUiTrackTargetTypes);
         return true;
     }();
     (void)registered;

@@ -29,6 +29,7 @@ void RegisterTextTypes();
 void RegisterToggleTypes();
 void RegisterUiTweensTypes();
 
+void RegisterCanvasScalerTypes();
 void RegisterPlatformUiModule() {
     static const bool registered = [] {
         RegisterPlatformTweenModule();
@@ -52,6 +53,7 @@ void RegisterPlatformUiModule() {
         RunRegistration(&RegisterTextTypes);
         RunRegistration(&RegisterToggleTypes);
         RunRegistration(&RegisterUiTweensTypes);
+        RunRegistration(&RegisterCanvasScalerTypes);
         return true;
     }();
     (void)registered;
