@@ -171,9 +171,11 @@ int CdnServer::Start(const std::string& host, int port) {
     m_Server->set_keep_alive_max_count(1000);
     m_Server->set_keep_alive_timeout(2);
     // The library's default adds SO_REUSEPORT, which would let a second server share a taken port.
-    m_Server->set_socket_options([](int sock) {
+    int listening = -1;
+    m_Server->set_socket_options([&listening](int sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
     });
     Route();
     int bound = port;
@@ -186,6 +188,10 @@ int CdnServer::Start(const std::string& host, int port) {
         m_Server.reset();
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
     }
+    // The library listens with a backlog of 5, which turns a crowd of connecting clients into time-outs;
+    // listening again on the bound socket raises it to the system's maximum.
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
+    m_Server->set_socket_options([](int) {});  // the captured local ends here
     m_Host = host;
     m_Port = bound;
     {

@@ -3,13 +3,13 @@
 #include <map>
 #include <memory>
 
+#include "client/boot.h"
+#include "client/client_host.h"
 #include "gameshell_command.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/settings/settings.h"
-#include "shell/boot/boot.h"
-#include "shell/boot/client_host.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/reflect/type_builder.h"
 #include "shell/singleton_registration.h"
@@ -74,13 +75,33 @@ void TimerManager::Tick(float deltaTime) {
             } else {
                 owner->infos.erase(owner->infos.begin() + static_cast<std::ptrdiff_t>(t));
             }
-            if (owner->handler) owner->handler(tag);
+            if (owner->handler) Fire(*owner, tag);
         }
         // Go on after this owner wherever it stands now; when a callback removed it, the owner that moved
         // into its place is next, so removing one owner never makes another miss the frame.
         const auto at = std::find(mListAllHandler.begin(), mListAllHandler.end(), owner);
         if (at != mListAllHandler.end()) o = static_cast<std::size_t>(at - mListAllHandler.begin()) + 1;
     }
+}
+
+// A callback that raises must not stop the pass: the timers of every later owner would wait a frame, and a
+// repeating one that always raises would starve them all.
+void TimerManager::Fire(const TimerHandler& owner, int tag) {
+    try {
+        owner.handler(tag);
+    } catch (const std::exception& e) {
+        platform::Log::Exception(
+            e.what(), "in TimerManager callback of owner " + OwnerOf(owner) + ", tag " + std::to_string(tag));
+    } catch (...) {
+        platform::Log::Exception("unknown exception", "in TimerManager callback of owner " + OwnerOf(owner) +
+                                                          ", tag " + std::to_string(tag));
+    }
+}
+
+std::string TimerManager::OwnerOf(const TimerHandler& owner) const {
+    for (const auto& [id, handler] : mDicAllHandler)
+        if (handler.get() == &owner) return std::to_string(id);
+    return "(removed)";
 }
 
 const TimerManager::TimerHandler* TimerManager::FindHandler(int instanceID) const {

@@ -3,6 +3,7 @@
 // one callback, which receives the tag of the timer that fired. Main thread only.
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +45,8 @@ protected:
 
 private:
     void Start(int instanceID, TimerCallback callback, int tag, float duration, bool repeat);
+    void Fire(const TimerHandler& owner, int tag);
+    std::string OwnerOf(const TimerHandler& owner) const;
 
     // Shared so an owner removed by a callback stays alive until the walk leaves it.
     std::vector<std::shared_ptr<TimerHandler>> mListAllHandler;  // registration order = update order

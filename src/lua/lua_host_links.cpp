@@ -6,52 +6,8 @@
 
 #include "platform/core/log.h"
 #include "platform/core/object.h"
-#include "platform/reflect/type_registry.h"
 
 namespace {
-
-using platform::TypeRegistry;
-using platform::Value;
-
-Value StaticMember(const char* type, const char* member) {
-    const platform::TypeInfo* info = TypeRegistry::Instance().Find(type);
-    if (!info) return Value();
-    if (const platform::PropertyInfo* p = info->FindProperty(member); p && p->isStatic) return p->Get();
-    if (!info->FindStaticMethods(member).empty()) return info->CallStatic(member, {});
-    return Value();
-}
-
-platform::Object* RegistryUIRoot() {
-    const Value boot = StaticMember("Boot", "instance");
-    platform::Object* bootObject = boot.kind() == platform::ValueKind::Object ? boot.AsObject() : nullptr;
-    if (!bootObject) return nullptr;
-    const platform::TypeInfo* info = TypeRegistry::Instance().TypeOf(bootObject);
-    const platform::PropertyInfo* p = info ? info->FindProperty("UIRoot") : nullptr;
-    if (!p) return nullptr;
-    const Value root = p->Get(bootObject);
-    return root.kind() == platform::ValueKind::Object ? root.AsObject() : nullptr;
-}
-
-void RegistryResetUIRoot(platform::Object* root) {
-    if (!root) return;
-    const platform::TypeInfo* info = TypeRegistry::Instance().TypeOf(root);
-    if (!info || info->FindMethods("ResetAll").empty()) return;
-    info->Call(root, "ResetAll", {});
-}
-
-std::string RegistryAppVersion() {
-    Value v = StaticMember("MRVVersion", "AppVersion");
-    if (v.IsNil()) return {};
-    if (v.kind() == platform::ValueKind::String) return v.AsString();
-    const platform::TypeInfo* info = TypeRegistry::Instance().Find("MRVVersion");
-    const Value text = info->Call(v, "ToString", {});
-    return text.kind() == platform::ValueKind::String ? text.AsString() : std::string();
-}
-
-std::string RegistryServerVersion() {
-    const Value v = StaticMember("UpdateScene", "SERVER_VERSION");
-    return v.kind() == platform::ValueKind::String ? v.AsString() : std::string();
-}
 
 template <class F, class R>
 R Guarded(const char* what, F&& f, R fallback) {
@@ -67,15 +23,14 @@ R Guarded(const char* what, F&& f, R fallback) {
 
 platform::Object* LuaHostLinks::UIRoot() {
     return Guarded(
-        "UIRoot", [] { return uiRoot ? uiRoot() : RegistryUIRoot(); },
-        static_cast<platform::Object*>(nullptr));
+        "UIRoot", [] { return uiRoot ? uiRoot() : nullptr; }, static_cast<platform::Object*>(nullptr));
 }
 
 void LuaHostLinks::ResetUIRoot(platform::Object* root) {
     Guarded(
         "ResetAll",
         [root] {
-            resetUIRoot ? resetUIRoot(root) : RegistryResetUIRoot(root);
+            if (resetUIRoot) resetUIRoot(root);
             return 0;
         },
         0);
@@ -83,13 +38,12 @@ void LuaHostLinks::ResetUIRoot(platform::Object* root) {
 
 std::string LuaHostLinks::AppVersion() {
     return Guarded(
-        "AppVersion", [] { return appVersion ? appVersion() : RegistryAppVersion(); }, std::string());
+        "AppVersion", [] { return appVersion ? appVersion() : std::string(); }, std::string());
 }
 
 std::string LuaHostLinks::ServerVersion() {
     return Guarded(
-        "SERVER_VERSION", [] { return serverVersion ? serverVersion() : RegistryServerVersion(); },
-        std::string());
+        "SERVER_VERSION", [] { return serverVersion ? serverVersion() : std::string(); }, std::string());
 }
 
 void LuaHostLinks::Reset() {

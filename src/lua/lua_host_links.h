@@ -1,8 +1,8 @@
 #pragma once
-// What the Lua host reads from the parts of the shell built on top of it: the boot object's UI root and the
-// version to report to the scripts. Those parts link this library, not the other way round, so they are
-// reached through the type registry by their script-facing names (Boot.instance.UIRoot, UIRootHelper's
-// ResetAll, MRVVersion.AppVersion(), UpdateScene.SERVER_VERSION). Tests and tools may replace a link.
+// What the Lua host reads from the parts of the program built on top of it: the boot object's UI root and the
+// version to report to the scripts. Those parts link this library, not the other way round, so the client
+// fills these slots at boot (client/lua_host_wiring.h); tests and tools fill them with their own. A slot left
+// empty reads as null or as an empty version.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,7 +25,7 @@ struct LuaHostLinks {
     static void ResetUIRoot(platform::Object* root);
     static std::string AppVersion();
     static std::string ServerVersion();
-    // Back to the registry lookups.
+    // Empties every slot.
     static void Reset();
 };
 

@@ -12,6 +12,7 @@
 #include "lua/lua_system.h"
 #include "net/net_message_type.h"
 #include "net/network_system.h"
+#include "platform/core/private_file.h"
 #include "platform/settings/settings.h"
 #include "shell/logger.h"
 #include "xluaplus/xluaplus.h"
@@ -269,26 +270,19 @@ void LuaStatic::SaveData(const char* key, const std::uint8_t* data, std::uint32_
             return;
         }
         const std::string h = hash ? hash : "";
-        bool added = false;
         if (!h.empty()) {
             auto it = GS_SAVEDATA_HASH.find(k);
-            if (it == GS_SAVEDATA_HASH.end()) {
-                GS_SAVEDATA_HASH.emplace(std::string(k), h);
-                added = true;
-            } else if (it->second == h) {
-                return;
-            }
+            if (it != GS_SAVEDATA_HASH.end() && it->second == h) return;
         }
         const std::filesystem::path file = SaveFilePath(k);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (len > 0 && data)
-            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(len));
-        out.flush();
-        out.close();
-        if (!out) {
-            // Forget the hash so the same data is written again next time instead of being skipped.
-            if (added) GS_SAVEDATA_HASH.erase(std::string(k));
-            Logger::Error("[LuaStatic]SaveData cannot write " + file.string());
+        // Written beside the old file and renamed over it: a failed write (full disk, size limit) keeps
+        // the previous save whole instead of leaving truncated bytes that the next start cannot decode.
+        const auto written = platform::WritePrivateFileAtomically(
+            file, std::string_view(reinterpret_cast<const char*>(data), data ? len : 0));
+        if (!written) {
+            // Forget the hash whatever it was, so the next save of this key is written, not skipped.
+            GS_SAVEDATA_HASH.erase(std::string(k));
+            Logger::Error("[LuaStatic]SaveData cannot write " + file.string() + " (" + written.error + ")");
             return;
         }
         GS_SAVEDATA_HASH[std::string(k)] = h;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/core/log.h"
+#include "platform/core/private_file.h"
 #include "platform/crypto/crypto.h"
 #include "platform/settings/settings.h"
 #include "shell/app_config.h"
@@ -331,7 +332,7 @@ void Logger::Open() {
             if (ec) throw std::runtime_error("cannot create " + dir.string() + ": " + ec.message());
             PurgeOld(dir);
             const auto path = dir / FileName(std::chrono::system_clock::now());
-            s.file.reset(std::fopen(path.c_str(), "wb"));
+            s.file.reset(platform::OpenPrivateFile(path, false));
             if (!s.file) throw std::runtime_error("cannot create " + path.string());
             s.path = path;
         } catch (const std::exception& e) {

@@ -8,8 +8,8 @@
 #include "platform/reflect/type_builder.h"
 #include "platform/reflect/type_registry.h"
 #include "shell/logger.h"
-#include "shell/standin/scene_input_controller.h"
 #include "ui/confirmation_dialogs.h"
+#include "ui/standin/scene_input_controller.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "events/timer_manager.h"
+#include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 
@@ -129,6 +131,35 @@ TEST(TimerManagerTest, RunsOnTheFramesScaledTimeStep) {
     EXPECT_EQ(m->FindHandler(1)->infos.size(), 0u);
     m->ClearHandler();
     EXPECT_EQ(m->OwnerCount(), 0);
+}
+
+// A callback that raises is logged with its owner and tag, and the pass goes on: the next timer of the same
+// owner and every later owner still fire in the same frame, also when the raising timer repeats.
+TEST(TimerManagerTest, RaisingCallbackIsLoggedAndThePassGoesOn) {
+    platform::World world;
+    TimerManager* m = TimerManager::CreateInstance();
+    std::vector<std::string> exceptions;
+    const auto hook =
+        platform::Log::AddHook([&](std::string_view message, std::string_view stack, platform::LogType type) {
+            if (type == platform::LogType::Exception)
+                exceptions.push_back(std::string(message) + " | " + std::string(stack));
+        });
+    Trace trace;
+    m->StartTimerRepeat(
+        7,
+        [&](int tag) {
+            trace.push_back("bad " + std::to_string(tag));
+            if (tag == 1) throw std::runtime_error("boom");
+        },
+        1, 0.1f);
+    m->StartTimer(7, nullptr, 2, 0.1f);  // same owner, a later timer
+    m->StartTimerRepeat(
+        8, [&](int tag) { trace.push_back("good " + std::to_string(tag)); }, 3, 0.1f);
+    for (int frame = 0; frame < 2; ++frame) m->Tick(0.15f);
+    platform::Log::RemoveHook(hook);
+    EXPECT_EQ(trace, (Trace{"bad 1", "bad 2", "good 3", "bad 1", "good 3"}));
+    ASSERT_EQ(exceptions.size(), 2u);
+    EXPECT_EQ(exceptions[0], "boom | in TimerManager callback of owner 7, tag 1");
 }
 
 }  // namespace

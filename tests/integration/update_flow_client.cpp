@@ -6,11 +6,11 @@
 #include <iostream>
 #include <thread>
 
+#include "client/client_host.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
 #include "platform/settings/settings.h"
-#include "shell/boot/client_host.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {

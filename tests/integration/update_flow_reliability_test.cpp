@@ -3,7 +3,7 @@
 // malformed catalog takes the failure path with its dialog.
 #include <iostream>
 
-#include "integration/update_flow_support.h"
+#include "update_flow_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-#include "integration/update_flow_support.h"
+#include "update_flow_support.h"
 
 namespace {
 

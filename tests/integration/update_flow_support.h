@@ -14,10 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "client/client_host.h"
+#include "client/update_scene.h"
 #include "content/mrv_version.h"
-#include "content/update/update_scene.h"
-#include "content_shell/content_fixture.h"
-#include "content_shell/log_capture.h"
+#include "tests/content/content_fixture.h"
+#include "tests/content/log_capture.h"
 #include "gameshell-devserver/cdn_server.h"
 #include "platform/content/bundle_cache.h"
 #include "platform/content/content_catalog.h"
@@ -34,7 +35,6 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "shell/app_config.h"
-#include "shell/boot/client_host.h"
 
 namespace update_flow {
 

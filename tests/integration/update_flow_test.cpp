@@ -1,7 +1,7 @@
 // Every road of the update flow against the development CDN on loopback: a first start with an update, the
 // version-file short cuts, grey mode, failures with their retry dialog, clearing the cache and the
 // intranet switch.
-#include "integration/update_flow_support.h"
+#include "update_flow_support.h"
 
 #include <regex>
 
@@ -102,7 +102,7 @@ TEST_F(UpdateFlowTest, FirstStartWithAnUpdate) {
         EXPECT_EQ(Served(BundlePath("news.zip")).bytes, BundleSize("news.zip"));
         EXPECT_EQ(Served("/" + ContentPath() + "/version_1.0.txt").requests, 1);
         EXPECT_EQ(UpdateScene::SERVER_VERSION, "1.0.1");
-        // What the Lua host reports to the scripts, read through the type registry.
+        // What the Lua host reports to the scripts, through the links the boot object filled.
         EXPECT_EQ(LuaHostLinks::ServerVersion(), "1.0.1");
         EXPECT_EQ(LuaHostLinks::AppVersion(), "1.0.0");
         EXPECT_EQ(client->content().GetDownloadSize({"Assets/Contents/data/news.zip"}).Result(), 0);

@@ -1,6 +1,7 @@
 #include "shell/logger.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <thread>
@@ -149,6 +150,16 @@ TEST_F(LoggerTest, FileIsNamedByStartTimeAndASecondStartInTheSameSecondReplacesI
         return;
     }
     FAIL() << "never managed two starts within one second";
+}
+
+TEST_F(LoggerTest, LogFileIsPrivateWhateverTheUmask) {
+    const mode_t old = umask(0);
+    Logger::Open();
+    umask(old);
+    const auto file = Logger::CurrentFilePath();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(LoggerTest, OpenPurgesFilesSevenWholeDaysOld) {

@@ -344,6 +344,10 @@ void World::AddStartupHook(std::function<void()> hook) {
     m_State->startupHooks.push_back(std::move(hook));
 }
 
+void World::AddShutdownHook(std::function<void()> hook) {
+    m_State->shutdownHooks.push_back(std::move(hook));
+}
+
 void World::Post(std::function<void()> task) {
     std::lock_guard lock(m_State->postMutex);
     m_State->posted.push_back(std::move(task));
@@ -473,6 +477,9 @@ void World::Shutdown() {
     st.pendingDestroys.clear();
     st.CompactLists();
     st.FlushGraveyard();
+    auto hooks = std::move(st.shutdownHooks);
+    st.shutdownHooks.clear();
+    for (auto& hook : hooks) hook();
 }
 
 bool World::isShutDown() const {

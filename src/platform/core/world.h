@@ -51,6 +51,9 @@ public:
     void RemoveFrameHook(HookId id);
     // Run once by Start(), before the first scene loads, in the order added.
     void AddStartupHook(std::function<void()> hook);
+    // Run once at the very end of Shutdown(), after every quit notification and destroy callback, in the
+    // order added: the place to close what those callbacks may still write to (the log file).
+    void AddShutdownHook(std::function<void()> hook);
     // Any thread: runs on the main thread at the start of the pumps phase of the next frame.
     void Post(std::function<void()> task);
 

@@ -143,6 +143,7 @@ struct WorldState {
     World::HookId nextHookId = 1;
     void RunHooks(FramePhase phase);
     std::vector<std::function<void()>> startupHooks;
+    std::vector<std::function<void()>> shutdownHooks;
     std::mutex postMutex;
     std::vector<std::function<void()>> posted;
 

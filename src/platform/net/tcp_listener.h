@@ -11,8 +11,11 @@ namespace platform {
 
 class TcpListener {
 public:
+    // The system's maximum: the kernel caps it at net.core.somaxconn.
+    static constexpr int kMaxBacklog = 4096;
+
     // Binds ip:port (port 0 picks a free one) with SO_REUSEADDR and listens. Throws SocketError.
-    TcpListener(const std::string& ip, std::uint16_t port, int backlog = 64);
+    TcpListener(const std::string& ip, std::uint16_t port, int backlog = kMaxBacklog);
     ~TcpListener();
     TcpListener(const TcpListener&) = delete;
     TcpListener& operator=(const TcpListener&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/prefs/prefs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/private_file.h"
 
 namespace platform {
 namespace {
@@ -244,8 +246,9 @@ bool Prefs::Save() {
     };
 
     if (Fails(SaveStep::Open)) return fail("open", 0, -1);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode);
     if (fd < 0) return fail("open", errno, -1);
+    ::fchmod(fd, kPrivateFileMode);  // whatever the umask
     if (Fails(SaveStep::Write)) {
         WriteAll(fd, text.data(), text.size() / 2);
         return fail("write", 0, fd);

@@ -1,0 +1,90 @@
+// The gameshell program as a user runs it: argument and settings errors give a clear message and a
+// non-zero exit; the demo runs to "Login" and exits 0.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/shell/log_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string output;
+};
+
+Result RunGameshell(const std::string& args) {
+    const char* bin = std::getenv("GS_BINARY_DIR");
+    const std::string command = std::string(bin ? bin : ".") + "/apps/gameshell/gameshell " + args + " 2>&1";
+    Result r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) r.output += buffer.data();
+    const int status = ::pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string DemoDir() {
+    const char* root = std::getenv("GS_SOURCE_DIR");
+    return (fs::path(root ? root : ".") / "demo/app").string();
+}
+
+TEST(GameshellCliTest, Cases) {
+    logtest::TempDir data("cli");
+    const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path.string();
+    struct Case {
+        const char* name;
+        std::string args;
+        bool ok;           // exit 0
+        int code;          // expected code when not ok (0: any non-zero)
+        const char* says;  // part of the output
+    };
+    const Case cases[] = {
+        {"help", "--help", true, 0, "run"},
+        {"run help", "run --help", true, 0, "--auto-confirm"},
+        {"no subcommand", "", false, 0, "subcommand"},
+        {"missing folders", "run", false, 0, "--app-dir"},
+        {"unknown clock", common + " --clock fast --frames 1", false, 0, "--clock"},
+        {"frames and seconds together", common + " --frames 1 --seconds 1", false, 0, "excludes"},
+        {"app folder that does not exist", "run --app-dir /nonexistent/x --data-dir " + data.path.string(),
+         false, 0, "--app-dir"},
+        {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
+        {"malformed project code and CDN URL, both named",
+         common + " --set PROJECT_CODE=12 --set CDN_BASE_URL=x", false, 3, "CDN_BASE_URL"},
+        {"the demo walks to Login", common + " --clock virtual --frames 120 --log-level warning", true, 0,
+         "scene \"Login\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = RunGameshell(c.args);
+        if (c.ok) {
+            EXPECT_EQ(r.code, 0) << r.output;
+        } else {
+            EXPECT_NE(r.code, 0) << r.output;
+            if (c.code) {
+                EXPECT_EQ(r.code, c.code) << r.output;
+            }
+        }
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+TEST(GameshellCliTest, SecretsNeverReachTheConsole) {
+    logtest::TempDir data("cli");
+    const std::string secret(63, 'a');  // one short: rejected, and not quoted
+    const Result r = RunGameshell("run --app-dir " + DemoDir() + " --data-dir " + data.path.string() +
+                                  " --set SECRET_KEY=" + secret + " --frames 1");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.output.find(secret), std::string::npos) << r.output;
+}
+
+}  // namespace
