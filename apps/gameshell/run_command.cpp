@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
+#include "platform/sdk/device_scenario.h"
 #include "platform/settings/settings.h"
 
 namespace {
@@ -24,6 +25,7 @@ struct RunOptions {
     double step = 0.05;
     std::string logLevel = "info";
     bool autoConfirm = false;
+    std::string deviceScenario;
 };
 
 const std::map<std::string, int>& LogLevels() {
@@ -46,6 +48,9 @@ int Run(const RunOptions& o) {
     options.clock = o.clock == "virtual" ? platform::ClockMode::Virtual : platform::ClockMode::Real;
     options.virtualStep = o.step;
     options.autoConfirm = o.autoConfirm;
+    if (!o.deviceScenario.empty())
+        options.scenario = std::make_shared<const platform::DeviceScenario>(
+            platform::DeviceScenario::FromFile(o.deviceScenario));
 
     ClientHost client(std::move(options));
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
@@ -107,6 +112,9 @@ const GameshellCommandRegistration kRun{
                         "console log level: debug|info|warning|error|assert|exception|none")
             ->check(CLI::IsMember({"debug", "info", "warning", "error", "assert", "exception", "none"}))
             ->capture_default_str();
+        sub->add_option("--device-scenario", o->deviceScenario,
+                        "how the simulated device and its SDKs answer (JSON, docs/device-scenarios.md); "
+                        "default: the setting sdk.scenario, else the happy path");
         sub->add_flag("--auto-confirm", o->autoConfirm,
                       "press the confirm button of every confirmation dialog one frame after it is shown");
         sub->callback([o, &exitCode] { exitCode = Run(*o); });

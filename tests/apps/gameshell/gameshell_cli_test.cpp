@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/shell/log_test_support.h"
@@ -41,6 +42,13 @@ std::string DemoDir() {
 TEST(GameshellCliTest, Cases) {
     logtest::TempDir data("cli");
     const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path.string();
+    const fs::path broken = data.path / "broken.json";
+    const fs::path unknown = data.path / "unknown.json";
+    const fs::path refuse = data.path / "refuse.json";
+    fs::create_directories(data.path);
+    std::ofstream(broken) << "{\"privacy\": ";
+    std::ofstream(unknown) << R"({"taptap": {"age": 16}})";
+    std::ofstream(refuse) << R"({"privacy": {"answer": "refuse"}})";
     struct Case {
         const char* name;
         std::string args;
@@ -60,8 +68,18 @@ TEST(GameshellCliTest, Cases) {
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
          common + " --set PROJECT_CODE=12 --set CDN_BASE_URL=x", false, 3, "CDN_BASE_URL"},
-        {"the demo walks to Login", common + " --clock virtual --frames 120 --log-level warning", true, 0,
+        {"the demo walks to Login", common + " --clock virtual --frames 240 --log-level warning", true, 0,
          "scene \"Login\""},
+        {"scenario that is not JSON: the file is named", common + " --device-scenario " + broken.string(),
+         false, 3, "broken.json: not valid JSON"},
+        {"scenario with an unknown key: the key is named", common + " --device-scenario " + unknown.string(),
+         false, 3, "\"taptap.age\": unknown key"},
+        {"scenario setting naming a missing file", common + " --set sdk.scenario=/nonexistent/s.json", false,
+         3, "/nonexistent/s.json: cannot be read"},
+        {"privacy refused on the first launch: the run quits in the update scene",
+         "run --app-dir " + DemoDir() + " --data-dir " + (data.path / "fresh").string() +
+             " --clock virtual --frames 400 --device-scenario " + refuse.string(),
+         true, 0, "scene \"Update\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
