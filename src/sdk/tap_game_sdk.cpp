@@ -82,7 +82,7 @@ platform::Routine TapGameSDK::RunAscyCheckLoginState() {
                 Logger::Debug("用户未登录");
             }
         });
-    co_await platform::WaitUntil{[done] { return *done; }};
+    while (!*done) co_await platform::NextFrame{};
 }
 
 void TapGameSDK::Login() {
