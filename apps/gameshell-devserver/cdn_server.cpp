@@ -289,6 +289,7 @@ void CdnServer::Route() {
     });
     // The collector answers only after recording, so a client that got 200 knows its events are kept.
     const auto collect = [this](const httplib::Request& req, httplib::Response& res, bool crash) {
+        Count(req.path, true, 0);
         const FaultDecision fault = m_Faults.Decide(req.path);
         if (fault.delayMs > 0 && !Pause(fault.delayMs)) return;
         if (fault.fail) {
