@@ -18,6 +18,8 @@
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
 #include "platform/content/content_paths.h"
+#include "platform/content/sprite_atlas.h"
+#include "platform/skeleton/skeleton_json.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -162,6 +164,27 @@ std::string Extension(const std::string& rel) {
     }
     std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// A skeleton file is refused here with the same message the client would log at load time.
+void ValidateSkeleton(const fs::path& source, const std::string& rel) {
+    auto text = platform::ReadFileText(source / rel, 1ull << 28);
+    if (!text) throw PackError("cannot read " + (source / rel).string());
+    std::vector<std::string> regions;
+    std::string atlas = platform::SkeletonJson::AtlasOf(*text);
+    if (!atlas.empty()) {
+        std::string atlasRel = platform::ResolveBeside(rel, atlas);
+        if (!platform::IsSafeRelativePath(atlas) || !platform::IsSafeRelativePath(atlasRel))
+            throw PackError(rel + ": skeleton: atlas \"" + atlas + "\" is not a relative path");
+        auto sheetText = platform::ReadFileText(source / atlasRel, 1ull << 28);
+        if (!sheetText) throw PackError(rel + ": skeleton: atlas \"" + atlas + "\" is missing");
+        std::string error;
+        auto sheet = platform::SpriteAtlas::ParseSheet(*sheetText, &error);
+        if (!sheet) throw PackError(atlasRel + ": " + error);
+        for (const auto& e : sheet->entries) regions.push_back(e.name);
+    }
+    std::string error;
+    if (!platform::SkeletonJson::Parse(*text, rel, atlas.empty() ? nullptr : &regions, &error)) throw PackError(error);
 }
 
 bool IsScript(const std::string& rel) {
@@ -327,6 +350,7 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
             } else if (ext == ".video.json") {
                 add(address, ResourceType::VideoClip, rel);
             } else if (ext == ".skel.json" || ext == ".skeleton.json") {
+                ValidateSkeleton(options.source, rel);
                 add(address, ResourceType::SkeletonData, rel);
             } else {
                 add(address, ResourceType::TextAsset, rel);

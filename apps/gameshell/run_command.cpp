@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
+#include "platform/input/input_script.h"
 #include "platform/sdk/device_scenario.h"
 #include "platform/settings/settings.h"
 
@@ -26,6 +27,9 @@ struct RunOptions {
     std::string logLevel = "info";
     bool autoConfirm = false;
     std::string deviceScenario;
+    std::string inputScript;
+    std::string audio = "none";
+    std::string audioOut;
 };
 
 const std::map<std::string, int>& LogLevels() {
@@ -37,6 +41,12 @@ const std::map<std::string, int>& LogLevels() {
 
 int Run(const RunOptions& o) {
     platform::Log::SetConsoleLevel(LogLevels().at(o.logLevel));
+    // A bad script stops the run before anything starts.
+    platform::InputScript script;
+    if (!o.inputScript.empty()) {
+        std::string error;
+        if (!platform::InputScript::Load(o.inputScript, script, error)) throw GameshellError(error);
+    }
 
     platform::SettingsSources sources;
     sources.appDataDir = o.appDir;
@@ -51,8 +61,16 @@ int Run(const RunOptions& o) {
     if (!o.deviceScenario.empty())
         options.scenario = std::make_shared<const platform::DeviceScenario>(
             platform::DeviceScenario::FromFile(o.deviceScenario));
+    if (!o.audioOut.empty()) {
+        options.audio.output = platform::AudioOutput::WavFile;
+        options.audio.wavPath = o.audioOut;
+    } else if (o.audio == "device") {
+        options.audio.output = platform::AudioOutput::Device;
+    }
 
     ClientHost client(std::move(options));
+    std::unique_ptr<platform::InputScriptPlayer> player;
+    if (!o.inputScript.empty()) player = std::make_unique<platform::InputScriptPlayer>(std::move(script));
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
     platform::SceneManager::AddSceneLoaded([](platform::Scene& scene, platform::LoadSceneMode) {
         platform::Log::Info("scene \"" + scene.name() + "\" loaded at " +
@@ -77,7 +95,10 @@ int Run(const RunOptions& o) {
     }
     const std::string scene = platform::SceneManager::GetActiveScene().name();
     const double played = platform::Time::unscaledTime();
+    player.reset();
     client.Shutdown();
+    if (std::string audioError = client.audio().outputError(); !audioError.empty())
+        throw GameshellError(audioError);
     std::cout << "gameshell: " << frames << " frames, " << played << " s of game time, scene \"" << scene
               << "\"\n";
     return 0;
@@ -117,6 +138,15 @@ const GameshellCommandRegistration kRun{
                         "default: the setting sdk.scenario, else the happy path");
         sub->add_flag("--auto-confirm", o->autoConfirm,
                       "press the confirm button of every confirmation dialog one frame after it is shown");
+        sub->add_option(
+            "--input", o->inputScript,
+            "play an input script: JSON lines of taps, drags, pinches and keys at frames or times");
+        auto* audioOut = sub->add_option("--audio-out", o->audioOut,
+                                         "write the mix to this WAV file, in step with the game clock");
+        sub->add_option("--audio", o->audio, "none (mixed, not played) or device (the sound card)")
+            ->check(CLI::IsMember({"none", "device"}))
+            ->capture_default_str()
+            ->excludes(audioOut);
         sub->callback([o, &exitCode] { exitCode = Run(*o); });
     }};
 

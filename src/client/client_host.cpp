@@ -1,5 +1,7 @@
 #include "client/client_host.h"
 
+#include <stdexcept>
+
 #include <algorithm>
 
 #include "client/boot.h"
@@ -15,6 +17,7 @@
 #include "platform/sdk/maker_sdk.h"
 #include "platform/sdk/simulated_device.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/canvas_screen.h"
 #include "sdk/native_connect.h"
 #include "shell/app_config.h"
 #include "shell/logger.h"
@@ -82,6 +85,7 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
     platform::SimulatedDevice::Install(scenario, settings);
     platform::MakerSdk::SetPrivacyPrompt(&AskPrivacy);
     NativeConnect::Reset();
+    platform::CanvasScreen::SetSize(shell_host::Screen::width(), shell_host::Screen::height());
 
     platform::HttpClient& httpClient = platform::HttpClient::Shared();
     httpClient.SetSettings(platform::ReadHttpSettings(settings));
@@ -90,7 +94,13 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
     contentOptions.persistentDataPath = settings.PersistentDataDir();
     m_Content = std::make_unique<platform::ContentSystem>(httpClient, contentOptions);
 
+    std::string audioError;
+    m_Audio = platform::AudioEngine::Create(m_Options.audio, &audioError);
+    if (!m_Audio) throw std::runtime_error(audioError);
+    platform::AudioEngine::SetCurrent(m_Audio.get());
+
     m_World = std::make_unique<platform::World>();
+    m_Audio->AttachTo(*m_World);
     m_World->SetClock(m_Options.clock);
     if (m_Options.virtualStep > 0.0) m_World->SetVirtualStep(m_Options.virtualStep);
     platform::ContentSystem::SetCurrent(m_Content.get());
@@ -108,6 +118,9 @@ ClientHost::~ClientHost() {
     m_World.reset();
     platform::SimulatedDevice::Reset();
     NativeConnect::Reset();
+    // After the world: its sources and mixers went with it; the output gets the last frame.
+    if (platform::AudioEngine::Current() == m_Audio.get()) platform::AudioEngine::SetCurrent(nullptr);
+    m_Audio.reset();
     ConfirmationDialogs::SetAutoConfirm(false);
     ConfirmationDialogs::Clear();
     if (platform::ContentSystem::Current() == m_Content.get()) platform::ContentSystem::SetCurrent(nullptr);

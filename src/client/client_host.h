@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_engine.h"
 #include "platform/core/world.h"
 
 namespace platform {
@@ -28,6 +29,8 @@ struct ClientOptions {
     // How the simulated device and its SDKs answer; none: the file of the setting "sdk.scenario", else the
     // happy path.
     std::shared_ptr<const platform::DeviceScenario> scenario;
+    // Where the mix goes: nowhere (default), a WAV file in step with the game clock, or the audio device.
+    platform::AudioEngineOptions audio;
 };
 
 class ClientHost {
@@ -50,6 +53,7 @@ public:
     // The shared HTTP facility (HttpClient::Shared), with the settings' time-outs, attached to the world.
     platform::HttpClient& http();
     platform::ContentSystem& content() { return *m_Content; }
+    platform::AudioEngine& audio() { return *m_Audio; }
     const ClientOptions& options() const { return m_Options; }
 
     // Registers every scene file of <app data>/Scenes under its file name (without extension), then a
@@ -59,6 +63,7 @@ public:
 private:
     ClientOptions m_Options;
     std::unique_ptr<platform::ContentSystem> m_Content;
+    std::unique_ptr<platform::AudioEngine> m_Audio;
     std::unique_ptr<platform::World> m_World;
     std::vector<std::string> m_Scenes;
 };

@@ -4,7 +4,7 @@
 
 #include "client/boot.h"
 #include "client/host_device.h"
-#include "client/standin/audio_system.h"
+#include "audio/audio_system.h"
 #include "content/resource_system.h"
 #include "lua/lua_reader.h"
 #include "lua/lua_system.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "lua/lua_routine.h"
-#include "platform/content/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/content_system.h"
 #include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"
@@ -225,15 +225,16 @@ GS_SIMPLE_LOAD(LoadSpineSkeletonData, platform::SkeletonDataAsset, LuaDelagateLo
 void ResourceSystem::LoadAllSprites(const std::string& file, LuaHandleLoadSpriteArray cb) {
     ContentSystem* content = Content("LoadAllSprites");
     if (!content) {
-        cb.Call(Prefix("LoadAllSprites"), file, {});
+        cb.Call(Prefix("LoadAllSprites"), file, std::nullopt);
         return;
     }
     content->LoadAssetsAsync<platform::Sprite>({GetAssetPath(file)})
         .Completed([file, cb](const platform::AsyncOperation<std::vector<platform::Sprite*>>& op) {
-            // An empty array stands for none: the callable's array parameter has no separate nil.
-            cb.Call(Prefix("LoadAllSprites"), file,
-                    op.Status() == AsyncOperationStatus::Succeeded ? op.Result()
-                                                                   : std::vector<platform::Sprite*>{});
+            // A failed load answers nil, never an empty table that scripts would read as success.
+            if (op.Status() == AsyncOperationStatus::Succeeded)
+                cb.Call(Prefix("LoadAllSprites"), file, op.Result());
+            else
+                cb.Call(Prefix("LoadAllSprites"), file, std::nullopt);
         });
 }
 
@@ -306,17 +307,17 @@ void ResourceSystem::LoadAtlasSprite(const std::string& atlasName, const std::st
 void ResourceSystem::LoadAtlasAllSprites(const std::string& atlasName, LuaHandleLoadSpriteArray cb) {
     ContentSystem* content = Content("LoadAtlasAllSprites");
     if (!content) {
-        cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, {});
+        cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, std::nullopt);
         return;
     }
     content->LoadAssetAsync<platform::SpriteAtlas>(GetAssetPath(atlasName))
         .Completed([atlasName, cb](const platform::AsyncOperation<platform::SpriteAtlas*>& op) {
-            if (op.Status() != AsyncOperationStatus::Succeeded) {
-                cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, {});
-                return;
-            }
-            if (platform::SpriteAtlas* atlas = op.Result())
+            platform::SpriteAtlas* atlas =
+                op.Status() == AsyncOperationStatus::Succeeded ? op.Result() : nullptr;
+            if (atlas)
                 cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, atlas->GetSprites());
+            else
+                cb.Call(Prefix("LoadAtlasAllSprites"), atlasName, std::nullopt);
         });
 }
 
@@ -480,7 +481,15 @@ GS_REGISTRATION {
                     return Host("InstantiatePrefabAsync",
                                 [self, file, cb, parentRef, hadParent]() -> Routine {
                                     ResourceSystem* s = self.Get();
-                                    if (!s || (hadParent && !parentRef)) return Routine();
+                                    if (s && hadParent && !parentRef) {
+                                        // The parent died before the routine started: answer none,
+                                        // as InstantiatePrefab does, instead of never answering.
+                                        return [](std::string name, LuaHandleLoadPrefab callback) -> Routine {
+                                            callback.Call(Prefix("InstantiatePrefabAsync"), name, nullptr);
+                                            co_return;
+                                        }(file, cb);
+                                    }
+                                    if (!s) return Routine();
                                     return s->InstantiatePrefabAsync(file, cb, parentRef.Get());
                                 });
                 },

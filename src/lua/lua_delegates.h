@@ -5,16 +5,17 @@
 // platform::LuaFunction for Call (logs failures under a prefix), TryCall and operator() (throws).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "lua/standin/key_code.h"
-#include "lua/standin/pointer_event_data.h"
 #include "platform/core/collision.h"
+#include "platform/input/key_code.h"
 #include "platform/lua/lua_function.h"
 #include "platform/lua/lua_ref.h"
 #include "platform/math/vector2.h"
 #include "platform/math/vector3_int.h"
+#include "platform/ui/pointer_event_data.h"
 
 namespace platform {
 class Object;
@@ -63,7 +64,9 @@ GS_LUA_DELEGATE(LuaDelegateCallSelfCollider2D, void(const LuaTableRef&, const pl
 GS_LUA_DELEGATE(LuaHandleLoadPrefab, void(const std::string&, platform::SceneObject*));
 GS_LUA_DELEGATE(LuaHandleLoadTexture, void(const std::string&, platform::Texture2D*));
 GS_LUA_DELEGATE(LuaHandleLoadSprite, void(const std::string&, platform::Sprite*));
-GS_LUA_DELEGATE(LuaHandleLoadSpriteArray, void(const std::string&, const std::vector<platform::Sprite*>&));
+// The array is absent (nil to scripts) when the load failed; an empty array is a load that found nothing.
+GS_LUA_DELEGATE(LuaHandleLoadSpriteArray,
+                void(const std::string&, const std::optional<std::vector<platform::Sprite*>>&));
 GS_LUA_DELEGATE(LuaHandleLoadAtlasSprite, void(const std::string&, const std::string&, platform::Sprite*));
 GS_LUA_DELEGATE(LuaHandleLoadMaterial, void(const std::string&, platform::Material*));
 GS_LUA_DELEGATE(LuaHandleLoadAudioClip, void(const std::string&, platform::AudioClip*));

@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -139,11 +141,27 @@ std::filesystem::path LuaStatic::SaveFilePath(std::string_view key) {
 
 namespace {
 
+// The level argument: a value that is not a number counts as 0; a number that is not integral or does
+// not fit an int (2.7, NaN, 1e300) reads as the debug level instead of being converted out of range.
+int LogLevelOf(lua_State* L, int index) {
+    constexpr int kDebugLevel = -1;
+    if (lua_type(L, index) != LUA_TNUMBER) return 0;
+    if (lua_isinteger(L, index)) {
+        const lua_Integer i = lua_tointeger(L, index);
+        return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()
+                   ? static_cast<int>(i)
+                   : kDebugLevel;
+    }
+    const lua_Number d = lua_tonumber(L, index);
+    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
+        return kDebugLevel;
+    return static_cast<int>(d);
+}
+
 int LogPrintBody(lua_State* L) {
     const int top = lua_gettop(L);
-    int isNumber = 0;
-    const lua_Number levelNumber = lua_tonumberx(L, 1, &isNumber);
-    const int level = isNumber ? static_cast<int>(levelNumber) : 0;
+    const int level = LogLevelOf(L, 1);
     if (lua_getglobal(L, "tostring") != LUA_TFUNCTION) {
         lua_pop(L, 1);
         return luaL_error(L, "can not get tostring in print:");

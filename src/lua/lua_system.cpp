@@ -5,10 +5,10 @@
 #include "lua/lua_host_links.h"
 #include "lua/lua_static.h"
 #include "lua/lua_table_access.h"
-#include "lua/standin/input.h"
 #include "net/memory_stream.h"
 #include "net/network_system.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/lua/lua_error.h"
 #include "shell/logger.h"
 #include "shell/singleton_registration.h"
@@ -67,6 +67,9 @@ void LuaSystem::Create(std::unique_ptr<LuaReader> reader) {
         length = bytes ? static_cast<std::size_t>(n) : 0;
         return bytes;
     });
+    // Scripts come from the content alone: with the file and C searchers gone, a module missing from the
+    // catalog is an error, never a plain or precompiled file found in the working or system folders.
+    m_Lua->DoStringOrThrow("local s = package.searchers for i = #s, 3, -1 do s[i] = nil end", "searchers");
     m_Lua->DoStringOrThrow("require 'preload.lua'", "chunk");
     m_Lua->SetGlobal("CSCoroutine", this);
     _luaUpdate = m_Lua->GetFunction<LuaDelegateFloatFloat>("Update");

@@ -3,8 +3,17 @@
 // listener's scene object, the pointer event data) when set. Errors in the callbacks are not caught here.
 #include "lua/lua_delegates.h"
 #include "platform/core/behaviour.h"
+#include "platform/ui/event_handlers.h"
 
-class LuaUIEventListener : public platform::Behaviour {
+class LuaUIEventListener : public platform::Behaviour,
+                           public platform::IPointerClickHandler,
+                           public platform::IPointerDownHandler,
+                           public platform::IPointerEnterHandler,
+                           public platform::IPointerExitHandler,
+                           public platform::IPointerUpHandler,
+                           public platform::IBeginDragHandler,
+                           public platform::IDragHandler,
+                           public platform::IEndDragHandler {
 public:
     UIEventDataDelegate onPointerClick;
     UIEventDataDelegate onPointerDown;
@@ -25,14 +34,14 @@ public:
     }
 
     // The UI event system's notifications.
-    void OnPointerClick(const platform::PointerEventData& eventData);
-    void OnPointerDown(const platform::PointerEventData& eventData);
-    void OnPointerEnter(const platform::PointerEventData& eventData);
-    void OnPointerExit(const platform::PointerEventData& eventData);
-    void OnPointerUp(const platform::PointerEventData& eventData);
-    void OnBeginDrag(const platform::PointerEventData& eventData);
-    void OnDrag(const platform::PointerEventData& eventData);
-    void OnEndDrag(const platform::PointerEventData& eventData);
+    void OnPointerClick(const platform::PointerEventData& eventData) override;
+    void OnPointerDown(const platform::PointerEventData& eventData) override;
+    void OnPointerEnter(const platform::PointerEventData& eventData) override;
+    void OnPointerExit(const platform::PointerEventData& eventData) override;
+    void OnPointerUp(const platform::PointerEventData& eventData) override;
+    void OnBeginDrag(const platform::PointerEventData& eventData) override;
+    void OnDrag(const platform::PointerEventData& eventData) override;
+    void OnEndDrag(const platform::PointerEventData& eventData) override;
 
 private:
     void Forward(const UIEventDataDelegate& callback, const platform::PointerEventData& eventData);

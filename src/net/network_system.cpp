@@ -53,6 +53,12 @@ void RaiseSocketError(const std::string& error) {
     Raise(kSocketErrorEvent, {platform::Value(error)});
 }
 
+// A failing connection is seen by both worker threads (and by the frame reader); the scripts hear of it
+// once, or they would run their reconnect twice.
+void RaiseSocketErrorOnce(const std::shared_ptr<std::atomic<bool>>& raised, const std::string& error) {
+    if (raised && !raised->exchange(true, std::memory_order_acq_rel)) RaiseSocketError(error);
+}
+
 std::vector<std::uint8_t> FromHex(const std::string& hex) {
     std::vector<std::uint8_t> out(hex.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -115,6 +121,11 @@ std::shared_ptr<platform::TcpSocket> NetworkSystem::socket() const {
     return m_Socket;
 }
 
+std::shared_ptr<std::atomic<bool>> NetworkSystem::errorFlag() const {
+    std::lock_guard lock(m_SocketMutex);
+    return m_ErrorRaised;
+}
+
 std::shared_ptr<platform::TcpSocket> NetworkSystem::usableSocket() const {
     std::lock_guard lock(m_SocketMutex);
     if (!m_Socket || !m_Socket->Connected() || isConnecting()) return nullptr;
@@ -161,6 +172,7 @@ bool NetworkSystem::Connect(const std::string& url, int port, std::uint64_t acc,
         std::lock_guard lock(m_SocketMutex);
         if (m_Socket) m_Socket->Shutdown();  // a failed connection that nobody closed yet
         m_Socket = sock;
+        m_ErrorRaised = std::make_shared<std::atomic<bool>>(false);
     }
 
     EventDispatcher* dispatcher = EventDispatcher::instance();
@@ -237,7 +249,8 @@ void NetworkSystem::OnConnectEvent(std::shared_ptr<ConnectParam> param) {
             [this](std::uint16_t mid, MemoryStream& body) { Recv(mid, body); }, m_Settings.maxFrameBytes,
             [this](const std::string& e) { onProtocolError(e); });
         m_Receiver = std::make_unique<PacketReceiver>(
-            std::move(reader), [this] { return m_Filter.get(); }, &RaiseSocketError);
+            std::move(reader), [this] { return m_Filter.get(); },
+            [raised = errorFlag()](const std::string& e) { RaiseSocketErrorOnce(raised, e); });
         m_Receiver->startRecv(param->socket);
         SendStart(param->account, param->user);
     } else {
@@ -250,7 +263,7 @@ void NetworkSystem::OnConnectEvent(std::shared_ptr<ConnectParam> param) {
 void NetworkSystem::onProtocolError(const std::string& error) {
     // The stream cannot be resynchronised: end the connection and report it like any socket failure.
     if (auto sock = socket()) sock->Shutdown();
-    RaiseSocketError(error);
+    RaiseSocketErrorOnce(errorFlag(), error);
 }
 
 void NetworkSystem::OnSocketErrorEvent(const std::string& error) {
@@ -265,13 +278,16 @@ void NetworkSystem::OnSocketErrorEvent(const std::string& error) {
     if (socket() != failed) return;  // the scripts moved on while handling them
     m_IsConnecting.store(false, std::memory_order_release);
     Logger::Info("OnSocketErrorEvent err = " + error);
-    if (onNetworkErrorHandle) Guarded("onNetworkErrorHandle", [&] { onNetworkErrorHandle(); });
+    // Closed before the scripts hear of it, so a reconnect they start in their handler survives.
     Close();
+    if (onNetworkErrorHandle) Guarded("onNetworkErrorHandle", [&] { onNetworkErrorHandle(); });
 }
 
 bool NetworkSystem::queueFrame(MemoryStream& stream) {
     if (!m_Sender) {
-        m_Sender = std::make_unique<PacketSender>([this] { return usableSocket(); }, &RaiseSocketError);
+        m_Sender = std::make_unique<PacketSender>(
+            [this] { return usableSocket(); },
+            [this](const std::string& e) { RaiseSocketErrorOnce(errorFlag(), e); });
     }
     return m_Filter ? m_Filter->send(*m_Sender, stream) : m_Sender->send(stream);
 }

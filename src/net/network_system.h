@@ -103,6 +103,8 @@ protected:
 
 private:
     std::shared_ptr<platform::TcpSocket> usableSocket() const;
+    // Whether the current connection has reported its failure; fresh for every connection.
+    std::shared_ptr<std::atomic<bool>> errorFlag() const;
     bool queueFrame(MemoryStream& stream);
     void onProtocolError(const std::string& error);
     void reapAttempts();
@@ -114,6 +116,7 @@ private:
     std::atomic<bool> m_IsConnecting{false};
     mutable std::mutex m_SocketMutex;  // m_Socket is read by the send thread
     std::shared_ptr<platform::TcpSocket> m_Socket;
+    std::shared_ptr<std::atomic<bool>> m_ErrorRaised;  // guarded by m_SocketMutex
     std::shared_ptr<ConnectParam> m_ConnectParam;
 
     // The attempt whose outcome is awaited; Close forgets it so a late outcome is ignored.

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 TEST(BootTest, CreatesServicesAndTheUIRootOnTheBootObject) {
     logtest::TempDir data("boot");
-    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
+    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path())));
     client.Start();
     Boot* boot = Boot::instance();
     ASSERT_NE(boot, nullptr);
@@ -54,7 +54,7 @@ TEST(BootTest, LinesLoggedWhileQuittingReachTheLogFile) {
     logtest::TempDir data("boot");
     fs::path file;
     {
-        ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
+        ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path())));
         client.Start();
         file = Logger::CurrentFilePath();
         platform::SceneObject::CreateObject("late")->AddComponent<QuitLogger>();
@@ -71,7 +71,7 @@ TEST(BootTest, LinesLoggedWhileQuittingReachTheLogFile) {
 
 TEST(BootTest, CommandShowFPSAddsTheOverlayOnceAndFlipsIt) {
     logtest::TempDir data("boot");
-    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path), 0.125));
+    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path()), 0.125));
     client.Start();
     Boot* boot = Boot::instance();
     boot->CommandShowFPS();
@@ -94,11 +94,11 @@ TEST(BootTest, CommandShowFPSAddsTheOverlayOnceAndFlipsIt) {
 TEST(BootTest, MissingUIRootTemplateEndsTheBootCallback) {
     logtest::TempDir data("boot");
     // An application folder without Resources/UIRoot.json.
-    fs::create_directories(data.path / "app");
-    fs::copy_file(flowtest::DemoAppDir() / "settings.json", data.path / "app/settings.json");
+    fs::create_directories(data.path() / "app");
+    fs::copy_file(flowtest::DemoAppDir() / "settings.json", data.path() / "app/settings.json");
     platform::SettingsSources sources;
-    sources.appDataDir = data.path / "app";
-    sources.persistentDataDir = data.path / "data";
+    sources.appDataDir = data.path() / "app";
+    sources.persistentDataDir = data.path() / "data";
     auto settings = std::make_shared<platform::Settings>(platform::Settings::Load(sources));
     std::vector<std::pair<platform::LogType, std::string>> lines;
     const auto hook = platform::Log::AddHook([&](std::string_view m, std::string_view, platform::LogType t) {

@@ -82,9 +82,9 @@ std::string LuaGlobal(const char* name) {
 
 TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
     logtest::TempDir work("flow");
-    const fs::path app = flowtest::AppWithScripts(work.path);
+    const fs::path app = flowtest::AppWithScripts(work.path());
     ASSERT_FALSE(app.empty()) << "gameshell-pack build failed";
-    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(work.path / "data", app)));
+    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(work.path() / "data", app)));
     SceneTrace scenes;
     client.Start();
     ASSERT_NE(Boot::instance(), nullptr);
@@ -133,7 +133,7 @@ TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
 
 TEST(FlowTest, LoadingSceneWithoutTheFlagDoesNothing) {
     logtest::TempDir data("flow");
-    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
+    ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path())));
     client.Start();
     ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Login"); }, 4000));
     GameLoading::IsReturnStart = false;
@@ -159,8 +159,8 @@ TEST(FlowTest, GreyModeMarkerIsSeenBeforeTheUpdateScene) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         logtest::TempDir data("flow");
-        if (c.marker) std::ofstream(data.path / "roziv.flag") << "anything";
-        ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path)));
+        if (c.marker) std::ofstream(data.path() / "roziv.flag") << "anything";
+        ClientHost client(flowtest::VirtualOptions(flowtest::DemoSettings(data.path())));
         std::string cdnAtUpdate;
         platform::SceneManager::AddSceneLoaded([&](platform::Scene& s, platform::LoadSceneMode) {
             if (s.name() == "Update") cdnAtUpdate = AppConfig::C_CDN_URL();
@@ -176,7 +176,7 @@ TEST(FlowTest, GreyModeMarkerIsSeenBeforeTheUpdateScene) {
 
 TEST(FlowTest, GameStartWaitsForTheBootObject) {
     logtest::TempDir data("flow");
-    auto settings = flowtest::DemoSettings(data.path);
+    auto settings = flowtest::DemoSettings(data.path());
     platform::Settings::SetCurrent(settings);
     platform::SimulatedDevice::Install(std::make_shared<const platform::DeviceScenario>(), *settings);
     platform::World world;

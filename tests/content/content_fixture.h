@@ -16,42 +16,17 @@
 #include "platform/reflect/callable.h"
 #include "platform/reflect/delegate.h"
 #include "platform/reflect/value.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace content_shell_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        m_Path = fs::temp_directory_path() / ("gs_cshell_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_Path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return m_Path; }
-    fs::path operator/(const std::string& rel) const { return m_Path / rel; }
-
-private:
-    fs::path m_Path;
-};
-
-inline void WriteFile(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!f) throw std::runtime_error("cannot write " + p.string());
-}
-
-inline std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testsupport::LogCapture;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // A w x h PNG of one colour.
 inline std::string Png(int w = 2, int h = 2, unsigned char shade = 200) {

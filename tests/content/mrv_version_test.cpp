@@ -4,14 +4,14 @@
 
 #include "content/local_asset_bundle_map.h"
 #include "content/mrv_version.h"
-#include "log_capture.h"
 #include "platform/device/host_activity.h"
 #include "platform/settings/settings.h"
+#include "support/log_capture.h"
 
-using content_shell_test::LogCapture;
 using platform::HostActivity;
 using platform::HostObject;
 using platform::LogType;
+using testsupport::LogCapture;
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "content/resource_reference.h"
 #include "content/resource_system.h"
 #include "content_fixture.h"
-#include "log_capture.h"
 #include "gameshell-devserver/cdn_server.h"
-#include "platform/content/audio_clip.h"
+#include "lua/lua_routine.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/content_system.h"
 #include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"
@@ -23,6 +23,7 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/lua/lua_env.h"
+#include "support/log_capture.h"
 
 using namespace content_shell_test;
 using platform::LogType;
@@ -234,11 +235,12 @@ TEST_F(ResourceSystemTest, AllSpritesUnderOneKey) {
     std::vector<platform::Sprite*> got;
     std::string name;
     bool called = false;
-    rs->LoadAllSprites("iconset",
-                       Callback<LuaHandleLoadSpriteArray>(
-                           [&](const std::string& n, const std::vector<platform::Sprite*>& sprites) {
-                               called = true, name = n, got = sprites;
-                           }));
+    rs->LoadAllSprites(
+        "iconset",
+        Callback<LuaHandleLoadSpriteArray>(
+            [&](const std::string& n, const std::optional<std::vector<platform::Sprite*>>& sprites) {
+                called = true, name = n, got = sprites.value_or(std::vector<platform::Sprite*>{});
+            }));
     ASSERT_TRUE(RunUntil([&] { return called; }));
     EXPECT_EQ(name, "iconset");
     ASSERT_EQ(got.size(), 2u);
@@ -301,13 +303,15 @@ TEST_F(ResourceSystemTest, AtlasCacheAnswersInsideTheCall) {
 TEST_F(ResourceSystemTest, AtlasAllSpritesKeepTheirSuffixAndAreNotCached) {
     std::vector<std::string> names;
     bool called = false;
-    rs->LoadAtlasAllSprites("atlas/main.atlas",
-                            Callback<LuaHandleLoadSpriteArray>(
-                                [&](const std::string& atlas, const std::vector<platform::Sprite*>& sprites) {
-                                    called = true;
-                                    EXPECT_EQ(atlas, "atlas/main.atlas");
-                                    for (auto* s : sprites) names.push_back(s->name());
-                                }));
+    rs->LoadAtlasAllSprites(
+        "atlas/main.atlas",
+        Callback<LuaHandleLoadSpriteArray>(
+            [&](const std::string& atlas, const std::optional<std::vector<platform::Sprite*>>& sprites) {
+                called = true;
+                EXPECT_EQ(atlas, "atlas/main.atlas");
+                ASSERT_TRUE(sprites.has_value());
+                for (auto* s : *sprites) names.push_back(s->name());
+            }));
     ASSERT_TRUE(RunUntil([&] { return called; }));
     EXPECT_EQ(names, (std::vector<std::string>{"coin(Clone)", "gem(Clone)", "coin(Clone)"}));
     EXPECT_FALSE(rs->HasCachedAtlas("atlas/main.atlas"));
@@ -461,6 +465,50 @@ TEST_F(ResourceSystemTest, ScriptsReachTheServiceAndTheVersionType) {
         {"companion component", "tostring(CS.ResourceReference ~= nil and CS.VersionSystem ~= nil)", "true"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(std::string("return ") + c.expr).AsString(), c.want) << c.row;
+}
+
+// A failed sprite-array load answers nil to scripts, a found one a table; never an empty table for a miss.
+TEST_F(ResourceSystemTest, SpriteArrayLoadsAnswerNilOnFailure) {
+    platform::LuaEnv env;
+    auto run = [&env](const std::string& code) {
+        auto r = env.DoString(code);
+        EXPECT_TRUE(r.ok) << r.error.message;
+        return r.values.empty() ? platform::Value() : r.values[0];
+    };
+    struct Case {
+        const char* row;
+        const char* call;
+        const char* want;
+    } cases[] = {
+        {"all sprites of a missing key", "LoadAllSprites('nothing/here', ", "nil"},
+        {"all sprites of a present key", "LoadAllSprites('iconset', ", "2"},
+        {"a missing atlas", "LoadAtlasAllSprites('atlas/none.atlas', ", "nil"},
+        {"a present atlas", "LoadAtlasAllSprites('atlas/main.atlas', ", "3"},
+    };
+    for (const Case& c : cases) {
+        run(std::string("answer = false CS.ResourceSystem.instance:") + c.call +
+            "function(name, sprites) answer = sprites == nil and 'nil' or tostring(#sprites) end)");
+        ASSERT_TRUE(RunUntil([&] { return run("return answer ~= false").AsBool(); })) << c.row;
+        EXPECT_EQ(run("return answer").AsString(), c.want) << c.row;
+    }
+}
+
+// The routine of InstantiatePrefabAsync answers (name, nil) when its parent is destroyed before it starts.
+TEST_F(ResourceSystemTest, InstantiateAsyncWithADeadParentAnswersNone) {
+    platform::LuaEnv env;
+    platform::SceneObject* parent = platform::SceneObject::CreateObject("Parent");
+    env.SetGlobal("parent", &parent->transform());
+    auto r = env.DoString(R"(answer = false
+        return CS.ResourceSystem.instance:InstantiatePrefabAsync("ui/Shop", function(name, obj)
+            answer = name .. "=" .. tostring(obj) end, parent))");
+    ASSERT_TRUE(r.ok) << r.error.message;
+    ASSERT_EQ(r.values.size(), 1u);
+    const HostRoutine* routine = r.values[0].AsBoxed().As<HostRoutine>();
+    ASSERT_NE(routine, nullptr);
+    platform::Object::DestroyImmediate(parent);
+    rs->StartRoutine(routine->make());
+    ASSERT_TRUE(RunUntil([&] { return env.DoString("return answer ~= false").values[0].AsBool(); }));
+    EXPECT_EQ(env.DoString("return answer").values[0].AsString(), "ui/Shop=nil");
 }
 
 // ---- web pictures -----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/reflect/type_builder.h"
+#include "support/log_capture.h"
 
 namespace eventstest {
 
@@ -61,38 +62,7 @@ inline void RegisterListener() {
     (void)once;
 }
 
-struct LogLine {
-    platform::LogType type;
-    std::string message;
-};
-
-// Collects engine log lines (any thread) while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        m_Id = platform::Log::AddHook(
-            [this](std::string_view message, std::string_view, platform::LogType type) {
-                std::lock_guard lock(m_Mutex);
-                m_Lines.push_back({type, std::string(message)});
-            });
-    }
-    ~LogCapture() { platform::Log::RemoveHook(m_Id); }
-    std::vector<LogLine> Lines() const {
-        std::lock_guard lock(m_Mutex);
-        return m_Lines;
-    }
-    std::vector<std::string> Of(platform::LogType type) const {
-        std::vector<std::string> out;
-        for (const auto& l : Lines())
-            if (l.type == type) out.push_back(l.message);
-        return out;
-    }
-
-private:
-    mutable std::mutex m_Mutex;
-    std::vector<LogLine> m_Lines;
-    std::uint64_t m_Id = 0;
-};
+using testsupport::LogCapture;
 
 inline Listener* MakeListener(const std::string& label) {
     auto* o = platform::SceneObject::CreateObject(label);

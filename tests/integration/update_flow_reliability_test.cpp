@@ -12,9 +12,7 @@ using content_shell_test::LogCapture;
 using platform::LogType;
 
 int Count(const LogCapture& log, const std::string& text) {
-    int n = 0;
-    for (const auto& l : log.lines) n += l.message == text;
-    return n;
+    return log.CountMessage(text);
 }
 
 const std::vector<std::pair<std::string, std::size_t>> kExtra = {

@@ -17,8 +17,6 @@
 #include "client/client_host.h"
 #include "client/update_scene.h"
 #include "content/mrv_version.h"
-#include "tests/content/content_fixture.h"
-#include "tests/content/log_capture.h"
 #include "gameshell-devserver/cdn_server.h"
 #include "platform/content/bundle_cache.h"
 #include "platform/content/content_catalog.h"
@@ -35,6 +33,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "shell/app_config.h"
+#include "tests/content/content_fixture.h"
 
 namespace update_flow {
 

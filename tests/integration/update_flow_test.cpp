@@ -17,19 +17,18 @@ using platform::LogType;
 
 // The messages in `want` appear in `lines` in this order (others may come between).
 ::testing::AssertionResult InOrder(const LogCapture& log, const std::vector<std::string>& want) {
+    const std::vector<testsupport::LogLine> lines = log.Lines();
     std::size_t at = 0;
     for (const std::string& w : want) {
-        while (at < log.lines.size() && log.lines[at].message.find(w) == std::string::npos) ++at;
-        if (at == log.lines.size()) return ::testing::AssertionFailure() << "missing in order: " << w;
+        while (at < lines.size() && lines[at].message.find(w) == std::string::npos) ++at;
+        if (at == lines.size()) return ::testing::AssertionFailure() << "missing in order: " << w;
         ++at;
     }
     return ::testing::AssertionSuccess();
 }
 
 int Count(const LogCapture& log, const std::string& text) {
-    int n = 0;
-    for (const auto& l : log.lines) n += l.message == text;
-    return n;
+    return log.CountMessage(text);
 }
 
 TEST_F(UpdateFlowTest, FirstStartWithAnUpdate) {

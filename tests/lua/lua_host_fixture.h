@@ -24,6 +24,8 @@
 #include "platform/core/world.h"
 #include "platform/settings/settings.h"
 #include "shell/app_config.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace luahost {
 
@@ -31,23 +33,7 @@ namespace fs = std::filesystem;
 
 inline const std::string kSecret = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        m_Path = fs::temp_directory_path() / ("gs_lua_host_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_Path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    const fs::path& path() const { return m_Path; }
-    fs::path operator/(const std::string& rel) const { return m_Path / rel; }
-
-private:
-    fs::path m_Path;
-};
+using testsupport::TempDir;
 
 inline std::string Encrypt(const std::string& plain, const std::string& key = kSecret) {
     const std::vector<std::uint8_t> out = AESEncryption::Encrypt(
@@ -71,20 +57,13 @@ inline std::string ReadFile(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-struct LogLine {
-    platform::LogType type;
-    std::string message;
-};
-
 class LuaHostTest : public ::testing::Test {
 protected:
     TempDir tmp;
     platform::World world;
     std::shared_ptr<platform::Settings> settings = std::make_shared<platform::Settings>();
     std::vector<std::unique_ptr<platform::TextAsset>> assets;
-    std::mutex logMutex;
-    std::vector<LogLine> logs;
-    std::uint64_t hook = 0;
+    testsupport::LogCapture log;
 
     void SetUp() override {
         world.SetClock(platform::ClockMode::Virtual);
@@ -98,16 +77,11 @@ protected:
         LuaHostLinks::uiRoot = [] { return nullptr; };
         LuaHostLinks::appVersion = [] { return std::string("1.2.3"); };
         LuaHostLinks::serverVersion = [] { return std::string(); };
-        hook = platform::Log::AddHook([this](std::string_view m, std::string_view, platform::LogType t) {
-            std::lock_guard lock(logMutex);
-            logs.push_back({t, std::string(m)});
-        });
         platform::Log::SetConsoleLevel(static_cast<int>(platform::LogType::Exception) + 1);
     }
 
     void TearDown() override {
         if (LuaSystem::HasInstance()) LuaSystem::DestroySelf();
-        platform::Log::RemoveHook(hook);
         LuaHostLinks::Reset();
         platform::Settings::SetCurrent(nullptr);
     }
@@ -140,28 +114,15 @@ protected:
         return LuaSystem::instance()->lua()->DoStringOrThrow(chunk);
     }
 
-    std::vector<std::string> Messages(platform::LogType type) {
-        std::lock_guard lock(logMutex);
-        std::vector<std::string> out;
-        for (const auto& l : logs)
-            if (l.type == type) out.push_back(l.message);
-        return out;
-    }
-    bool Logged(platform::LogType type, const std::string& text) {
-        for (const auto& m : Messages(type))
-            if (m == text) return true;
-        return false;
-    }
+    std::vector<std::string> Messages(platform::LogType type) { return log.Of(type); }
+    bool Logged(platform::LogType type, const std::string& text) { return log.Has(type, text); }
     // The first message of the type that starts with `prefix`, or empty.
     std::string LoggedStartingWith(platform::LogType type, const std::string& prefix) {
         for (const auto& m : Messages(type))
             if (m.rfind(prefix, 0) == 0) return m;
         return {};
     }
-    void ClearLogs() {
-        std::lock_guard lock(logMutex);
-        logs.clear();
-    }
+    void ClearLogs() { log.Clear(); }
 };
 
 }  // namespace luahost

@@ -37,6 +37,13 @@ TEST_F(LuaStaticTest, LogPrintLevelsAndJoining) {
         {"error level", "LogPrint(0, 'bad')", LogType::Error, "[Lua]bad"},
         {"other level is debug output", "LogPrint(7, 'dbg')", LogType::Log, "[Lua]dbg"},
         {"non-number level counts as 0", "LogPrint('x', 'y')", LogType::Error, "[Lua]y"},
+        {"numeric text is not a number", "LogPrint('3', 'y')", LogType::Error, "[Lua]y"},
+        {"float holding an integer", "LogPrint(2.0, 'w')", LogType::Warning, "[Lua]w"},
+        {"fraction is debug output", "LogPrint(2.7, 'f')", LogType::Log, "[Lua]f"},
+        {"NaN is debug output", "LogPrint(0/0, 'n')", LogType::Log, "[Lua]n"},
+        {"huge float is debug output", "LogPrint(1e300, 'h')", LogType::Log, "[Lua]h"},
+        {"integer beyond int is debug output", "LogPrint(math.maxinteger, 'i')", LogType::Log, "[Lua]i"},
+        {"int range wraps nowhere", "LogPrint(4294967298, 'k')", LogType::Log, "[Lua]k"},
         {"tables through tostring", "LogPrint(3, setmetatable({}, {__tostring = function() return 'T' end}))",
          LogType::Log, "[Lua]T"},
     };

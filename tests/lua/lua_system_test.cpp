@@ -1,9 +1,11 @@
 // LuaSystem in a real Lua environment: the creation steps and their edge cases, the version globals, the
 // per-frame calls and their exception prefixes, events, closing, and callables outliving the environment.
-#include "lua/standin/input.h"
+#include <fstream>
+
 #include "lua_host_fixture.h"
 #include "net/memory_stream.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 
 using namespace luahost;
 using platform::LogType;
@@ -147,6 +149,29 @@ TEST_F(LuaSystemTest, MissingPreloadLogsTheMissAndFails) {
     EXPECT_TRUE(Logged(LogType::Error, "[LuaReader]ReadAddressable lua file = preload.lua Not Find."));
 }
 
+// A module missing from the content is not looked for anywhere else: neither a plain nor a precompiled
+// file beside the process, nor a C library, is loaded.
+TEST_F(LuaSystemTest, RequireLoadsOnlyWhatTheContentHolds) {
+    LuaSystem* system = LuaSystem::instance();
+    system->Create(
+        Reader({{"preload.lua", "function Dump() return string.dump(function() return 1 end) end"}}));
+    const fs::path previous = fs::current_path();
+    fs::current_path(tmp.path());  // where the file searcher would look first
+    std::ofstream(tmp.path() / "stray.lua") << "return 'from the working folder'";
+    Run("local f = io.open('compiled.lua', 'wb') f:write(Dump()) f:close()");
+    std::ofstream(tmp.path() / "native.so") << "not a library";
+    for (const char* module : {"stray", "compiled", "native"}) {
+        ClearLogs();
+        const auto r = system->lua()->DoString(std::string("return require('") + module + "')");
+        EXPECT_FALSE(r.ok) << module;
+        EXPECT_NE(r.error.message.find(std::string("module '") + module + "' not found"), std::string::npos)
+            << r.error.message;
+        EXPECT_TRUE(Logged(LogType::Error, std::string("[LuaReader]ReadAddressable lua file = ") + module +
+                                               ".lua Not Find."));
+    }
+    fs::current_path(previous);
+}
+
 struct PrefixCase {
     const char* name;
     const char* script;
@@ -190,7 +215,8 @@ TEST_F(LuaSystemTest, FailuresOfHostCallsAreLoggedWithTheirPrefix) {
 TEST_F(LuaSystemTest, EscapeKeyCallsApplicationEscape) {
     Create({{"preload.lua", "escapes = 0 function ApplicationEscape() escapes = escapes + 1 end"}});
     world.RunFrames(1);
-    platform::Input::InjectKeyDown(platform::KeyCode::Escape);
+    platform::Input::Enqueue(platform::InputEvent::Key(true, platform::KeyCode::Escape));
+    platform::Input::Enqueue(platform::InputEvent::Key(false, platform::KeyCode::Escape));
     world.RunFrames(3);
     EXPECT_EQ(Global("escapes").AsInt(), 1);
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "frame_util.h"
-#include "log_capture.h"
 #include "net/packet_sender.h"
 #include "openssl_blowfish.h"
+#include "support/log_capture.h"
+
+using testsupport::LogCapture;
 
 namespace {
 
@@ -148,7 +150,7 @@ TEST(BlowfishFilter, MalformedEnvelopesCloseTheStreamWithoutOverreading) {
             EXPECT_EQ(r.collected.frames.size(), before) << c.name << exact;
             EXPECT_EQ(r.collected.errors, (std::vector<std::string>{"err_networkinvalidenvelope"}))
                 << c.name << exact;
-            EXPECT_TRUE(log.Has(platform::LogType::Error, "BlowfishFilter::recv: invalid envelope"))
+            EXPECT_TRUE(log.HasPrefix(platform::LogType::Error, "BlowfishFilter::recv: invalid envelope"))
                 << c.name;
             EXPECT_TRUE(r.filter.failed());
             r.Feed(good);  // dropped, not reported again
@@ -168,14 +170,14 @@ TEST(BlowfishFilter, InvalidKeyRefusesBothDirections) {
         frame.writeUint32(1);
         EXPECT_FALSE(filter.send(sender, frame));
         EXPECT_EQ(sender.pending(), 0u);
-        EXPECT_TRUE(log.Has(platform::LogType::Error,
-                            "BlowfishFilter::send: Dropping packet, due to invalid filter"));
+        EXPECT_TRUE(log.HasPrefix(platform::LogType::Error,
+                                  "BlowfishFilter::send: Dropping packet, due to invalid filter"));
         Collector c;
         MessageReader reader(c.deliver());
         Bytes chunk(20, 0);
         EXPECT_FALSE(filter.recv(reader, chunk.data(), 0, 20));
-        EXPECT_TRUE(log.Has(platform::LogType::Error,
-                            "BlowfishFilter::recv: Dropping packet, due to invalid filter"));
+        EXPECT_TRUE(log.HasPrefix(platform::LogType::Error,
+                                  "BlowfishFilter::recv: Dropping packet, due to invalid filter"));
         EXPECT_TRUE(c.frames.empty());
     }
 }
@@ -192,8 +194,8 @@ TEST(BlowfishFilter, FrameFillingTheWholeBufferGrowsForItsFiller) {
     full.append(Bytes{1}, 0, 1);
     filter.encrypt(full);
     EXPECT_EQ(full.length(), 3 + MemoryStream::BUFFER_MAX + 8);
-    EXPECT_TRUE(log.Has(platform::LogType::Error,
-                        "BlowfishFilter::encrypt: stream.wpos(5848) > MemoryStream.BUFFER_MAX(5840)!"));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Error,
+                              "BlowfishFilter::encrypt: stream.wpos(5848) > MemoryStream.BUFFER_MAX(5840)!"));
 }
 
 TEST(BlowfishFilter, RandomKeyPerInstance) {

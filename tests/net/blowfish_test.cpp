@@ -5,8 +5,10 @@
 #include <random>
 #include <stdexcept>
 
-#include "log_capture.h"
 #include "openssl_blowfish.h"
+#include "support/log_capture.h"
+
+using testsupport::LogCapture;
 
 namespace {
 
@@ -94,9 +96,9 @@ TEST(Blowfish, KeyLengthsOutsideFourToFiftySixAreRefused) {
         LogCapture log;
         Blowfish bf(Bytes(static_cast<std::size_t>(c.size), 7));
         EXPECT_EQ(bf.isGood(), c.good) << c.size;
-        EXPECT_EQ(
-            log.Has(platform::LogType::Error, "Blowfish::init: invalid length " + std::to_string(c.size)),
-            !c.good)
+        EXPECT_EQ(log.HasPrefix(platform::LogType::Error,
+                                "Blowfish::init: invalid length " + std::to_string(c.size)),
+                  !c.good)
             << c.size;
     }
     Blowfish random(Blowfish::DEFAULT_KEY_SIZE);

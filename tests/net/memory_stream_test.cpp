@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
+
+using testsupport::LogCapture;
 
 namespace {
 
@@ -131,7 +133,7 @@ TEST(MemoryStream, CheckedWritesLogAndSkipWhenShort) {
         s.wpos = 3;  // 7 bytes free: one short for both
         c.write(s);
         EXPECT_EQ(s.wpos, 3) << c.name;
-        EXPECT_TRUE(log.Has(platform::LogType::Error, c.error)) << c.name;
+        EXPECT_TRUE(log.HasPrefix(platform::LogType::Error, c.error)) << c.name;
     }
     MemoryStream exact(std::vector<std::uint8_t>(8));
     exact.writeString("abcdefg");  // 7 + 0 byte fit exactly

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "frame_util.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
+
+using testsupport::LogCapture;
 
 namespace {
 
@@ -79,7 +81,8 @@ TEST(MessageReader, FrameAboveTheLimitIsAProtocolError) {
     const auto frames = Parse(wire, {7, 11}, 100, &errors);
     EXPECT_EQ(frames, (std::vector<Frame>{{104, Pattern(4, 1)}}));
     EXPECT_EQ(errors, (std::vector<std::string>{"err_networkframetoolarge"}));
-    EXPECT_TRUE(log.Has(platform::LogType::Warning, "MessageReader::process: frame 104 announces 101 bytes"));
+    EXPECT_TRUE(
+        log.HasPrefix(platform::LogType::Warning, "MessageReader::process: frame 104 announces 101 bytes"));
 
     // The extended form is checked before anything is buffered.
     const Bytes huge = {0x68, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};

@@ -5,10 +5,14 @@
 #include <thread>
 
 #include "frame_util.h"
-#include "loopback.h"
 #include "net/blowfish_filter.h"
 #include "net/packet_receiver.h"
 #include "net/packet_sender.h"
+#include "support/loopback.h"
+
+using testsupport::LoopbackPair;
+using testsupport::WaitFor;
+using testsupport::WriteAll;
 
 namespace {
 

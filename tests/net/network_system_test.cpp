@@ -8,14 +8,16 @@
 #include <thread>
 
 #include "events/event_dispatcher.h"
-#include "log_capture.h"
 #include "net/devserver/tcp_game_server.h"
 #include "net/net_message_type.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/net/tcp_listener.h"
 #include "platform/reflect/type_registry.h"
+#include "support/log_capture.h"
 #include "xluaplus/codec.h"
+
+using testsupport::LogCapture;
 
 namespace {
 
@@ -173,7 +175,7 @@ TEST_F(NetworkSystemTest, RefusedConnectCallsBackFalseExactlyOnce) {
     EXPECT_FALSE(net->connected());
     EXPECT_FALSE(net->isConnecting());
     EXPECT_EQ(net->socket(), nullptr);
-    EXPECT_TRUE(log.Has(platform::LogType::Log, "OnConnectEvent err = "));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Log, "OnConnectEvent err = "));
 }
 
 TEST_F(NetworkSystemTest, ServerCloseRaisesTheSocketErrorAndReconnectWorks) {
@@ -184,8 +186,8 @@ TEST_F(NetworkSystemTest, ServerCloseRaisesTheSocketErrorAndReconnectWorks) {
     ASSERT_TRUE(SendMessage(Msg({{"cmd", "fault"}, {"close", true}})));
     ASSERT_TRUE(StepUntil([&] { return errors > 0; }));
     EXPECT_EQ(errors, 1);
-    EXPECT_TRUE(log.Has(platform::LogType::Log, "OnSocketErrorEvent err = err_networkdisconnect"));
-    EXPECT_TRUE(log.Has(platform::LogType::Log, "NetworkSystem::Close m_Socket"));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Log, "OnSocketErrorEvent err = err_networkdisconnect"));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Log, "NetworkSystem::Close m_Socket"));
     EXPECT_TRUE(Received("fault"));  // the frame written just before the close still arrived
     EXPECT_EQ(net->socket(), nullptr);
     EXPECT_FALSE(net->connected());
@@ -228,27 +230,30 @@ TEST_F(NetworkSystemTest, ParameterAndStateChecks) {
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(net->Connect(c.url, c.port, 1, "x", nullptr)) << c.name;
-        EXPECT_TRUE(log.Has(platform::LogType::Log, c.message)) << c.name;
+        EXPECT_TRUE(log.HasPrefix(platform::LogType::Log, c.message)) << c.name;
         EXPECT_FALSE(net->isConnecting()) << c.name;
         EXPECT_EQ(net->socket(), nullptr) << c.name;
     }
     EXPECT_FALSE(net->NoParamConnect());
-    EXPECT_TRUE(log.Has(platform::LogType::Log, "NetworkSystem::NoParamConnect error: no param..."));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Log, "NetworkSystem::NoParamConnect error: no param..."));
     const char body[] = "abc";
     EXPECT_FALSE(net->Send(103, body, 3));
-    EXPECT_TRUE(log.Has(platform::LogType::Log, "NetworkSystem::Send error: current is not connect!"));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Log, "NetworkSystem::Send error: current is not connect!"));
     EXPECT_FALSE(net->SendStart(1, "x"));
-    EXPECT_TRUE(log.Has(platform::LogType::Log, "NetworkSystem::SendStart error: current is not connect!"));
+    EXPECT_TRUE(
+        log.HasPrefix(platform::LogType::Log, "NetworkSystem::SendStart error: current is not connect!"));
 
     // A host name is resolved; a second Connect while the first runs is refused.
     ASSERT_TRUE(
         net->Connect("localhost", m_Server->Port(), 1, "x", [this](bool ok) { outcomes.push_back(ok); }));
     EXPECT_FALSE(net->Connect("127.0.0.1", m_Server->Port(), 1, "x", nullptr));
-    EXPECT_TRUE(log.Has(platform::LogType::Log, "NetworkSystem::Connnect error: current is connecting..."));
+    EXPECT_TRUE(
+        log.HasPrefix(platform::LogType::Log, "NetworkSystem::Connnect error: current is connecting..."));
     ASSERT_TRUE(StepUntil([&] { return !outcomes.empty(); }));
     EXPECT_EQ(outcomes, std::vector<bool>{true});
     EXPECT_FALSE(net->Connect("127.0.0.1", m_Server->Port(), 1, "x", nullptr));
-    EXPECT_TRUE(log.Has(platform::LogType::Log, "NetworkSystem::Connnect error: current has connected!"));
+    EXPECT_TRUE(
+        log.HasPrefix(platform::LogType::Log, "NetworkSystem::Connnect error: current has connected!"));
 
     // Bodies longer than a pooled stream can hold are refused without aborting.
     const std::vector<char> big(NetworkSystem::MAX_SEND_BODY + 1, 'x');
@@ -350,7 +355,8 @@ TEST_F(NetworkSystemTest, InjectedFaultsAreSurvived) {
         ASSERT_TRUE(SendMessage(FaultMessage(c.faults)));
         if (c.error) {
             ASSERT_TRUE(StepUntil([&] { return errors > errorsBefore; }));
-            EXPECT_TRUE(log.Has(platform::LogType::Log, std::string("OnSocketErrorEvent err = ") + c.error));
+            EXPECT_TRUE(
+                log.HasPrefix(platform::LogType::Log, std::string("OnSocketErrorEvent err = ") + c.error));
             EXPECT_EQ(net->socket(), nullptr);
         } else {
             const Value v = Msg({{"cmd", "echo"}, {"case", c.name}});
@@ -375,8 +381,8 @@ TEST_F(NetworkSystemTest, FrameLimitIsASetting) {
     LogCapture log;
     ASSERT_TRUE(SendMessage(Msg({{"cmd", "echo"}, {"pad", Value(std::string(300, 'p'))}})));
     ASSERT_TRUE(StepUntil([&] { return errors > 0; }));
-    EXPECT_TRUE(log.Has(platform::LogType::Warning, "MessageReader::process: frame 104 announces"));
-    EXPECT_TRUE(log.Has(platform::LogType::Log, "OnSocketErrorEvent err = err_networkframetoolarge"));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Warning, "MessageReader::process: frame 104 announces"));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Log, "OnSocketErrorEvent err = err_networkframetoolarge"));
     EXPECT_FALSE(net->connected());
 }
 
@@ -412,6 +418,36 @@ TEST_F(NetworkSystemTest, ScriptFacingMembersAreRegistered) {
         EXPECT_NE(type->FindProperty(p), nullptr) << p;
     EXPECT_NE(registry.FindEnum("NET_MESSAGE_TYPE"), nullptr);
     EXPECT_EQ(NetworkSystem::instance(), net);
+}
+
+// The scripts reconnect from their error handler: that connection is not closed by the failure it answers,
+// and a failure seen by both worker threads (the server resets while the client keeps sending) reaches the
+// handler once, so each failure starts exactly one reconnect.
+TEST_F(NetworkSystemTest, EachFailureReachesTheHandlerOnceAndAReconnectFromItSurvives) {
+    StartServer();
+    LogCapture log;
+    net->onNetworkErrorHandle = [this] {
+        ++errors;
+        EXPECT_TRUE(net->NoParamConnect()) << "the failed connection is closed before the handler runs";
+    };
+    constexpr int kRounds = 5;
+    ASSERT_TRUE(ConnectToServer());
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(StepUntil([&] { return net->connected() && Received("welcome", round); }));
+        ASSERT_TRUE(SendMessage(Msg({{"cmd", "fault"}, {"close", true}})));
+        // Keep the send thread busy so that it meets the reset too.
+        ASSERT_TRUE(StepUntil([&] {
+            if (net->connected()) SendMessage(Msg({{"cmd", "echo"}, {"pad", std::string(2000, 'x')}}));
+            return errors >= round;
+        }));
+    }
+    ASSERT_TRUE(StepUntil([&] { return net->connected() && Received("welcome", kRounds + 1); }));
+    StepFor(50ms);
+    EXPECT_EQ(errors, kRounds);
+    EXPECT_EQ(log.Count(platform::LogType::Log, "OnSocketErrorEvent err ="), kRounds);
+    EXPECT_TRUE(net->connected()) << "the last reconnect is still up";
+    EXPECT_EQ(m_Server->Accepted(), kRounds + 1);
 }
 
 }  // namespace

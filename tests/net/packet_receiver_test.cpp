@@ -5,9 +5,14 @@
 #include <mutex>
 
 #include "frame_util.h"
-#include "log_capture.h"
-#include "loopback.h"
 #include "net/blowfish_filter.h"
+#include "support/log_capture.h"
+#include "support/loopback.h"
+
+using testsupport::LogCapture;
+using testsupport::LoopbackPair;
+using testsupport::WaitFor;
+using testsupport::WriteAll;
 
 namespace {
 
@@ -86,9 +91,9 @@ TEST(PacketReceiver, FullRingIsWaitedOutWhileTheMainThreadCatchesUp) {
     }
     std::thread writer([&] { WriteAll(*f.pair.server, wire); });
     ASSERT_TRUE(WaitFor([&] {
-        return log.Has(platform::LogType::Warning,
-                       "PacketReceiverTCP::_asyncReceive(): waiting for space, Please adjust "
-                       "'RECV_BUFFER_MAX'! retries=1");
+        return log.HasPrefix(platform::LogType::Warning,
+                             "PacketReceiverTCP::_asyncReceive(): waiting for space, Please adjust "
+                             "'RECV_BUFFER_MAX'! retries=1");
     }));
     ASSERT_TRUE(f.ProcessUntil(sent.size()));
     writer.join();
@@ -103,7 +108,7 @@ TEST(PacketReceiver, RingThatStaysFullEndsAsASocketError) {
     WriteAll(*f.pair.server, Bytes(9000, 0));
     ASSERT_TRUE(WaitFor([&] { return !f.receiver->receiving(); }));
     EXPECT_EQ(f.errors.get(), (std::vector<std::string>{"err_networksocketnospace"}));
-    EXPECT_TRUE(log.Has(platform::LogType::Warning, "PacketReceive::_asyncReceive: no space!"));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Warning, "PacketReceive::_asyncReceive: no space!"));
     EXPECT_EQ(log.Count(platform::LogType::Warning, "PacketReceiverTCP::_asyncReceive(): waiting for space"),
               5);
 }
@@ -117,8 +122,9 @@ TEST(PacketReceiver, EndOfStreamAndLocalShutdown) {
         f.pair.server->Shutdown();
         ASSERT_TRUE(WaitFor([&] { return !f.receiver->receiving(); }));
         EXPECT_EQ(f.errors.get(), (std::vector<std::string>{"err_networkdisconnect"}));
-        EXPECT_TRUE(log.Has(platform::LogType::Warning,
-                            "PacketReceive::_asyncReceive receive 0 bytes, disconnect from '" + peer + "'!"));
+        EXPECT_TRUE(
+            log.HasPrefix(platform::LogType::Warning,
+                          "PacketReceive::_asyncReceive receive 0 bytes, disconnect from '" + peer + "'!"));
         EXPECT_FALSE(f.pair.client->Connected());
     }
     {
@@ -128,7 +134,7 @@ TEST(PacketReceiver, EndOfStreamAndLocalShutdown) {
         f.pair.client->Shutdown();  // our own close is no network error
         ASSERT_TRUE(WaitFor([&] { return !f.receiver->receiving(); }));
         EXPECT_TRUE(f.errors.get().empty());
-        EXPECT_TRUE(log.Has(platform::LogType::Log, "PacketReceiver:_asyncReceive Ending."));
+        EXPECT_TRUE(log.HasPrefix(platform::LogType::Log, "PacketReceiver:_asyncReceive Ending."));
     }
     {
         Fixture f;  // destroying the receiver ends its loop
@@ -146,7 +152,7 @@ TEST(PacketReceiver, RecvCopiesIntoTheRingOnlyWhenItFits) {
     receiver.process();
     EXPECT_EQ(c.frames.size(), 1u);
     receiver.recv(Bytes(8192 - 7, 0));  // exactly the free space: refused
-    EXPECT_TRUE(log.Has(platform::LogType::Error, "PacketReceiverTCP::recv(): no space!"));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Error, "PacketReceiverTCP::recv(): no space!"));
     receiver.process();
     EXPECT_EQ(c.frames.size(), 1u);
 }

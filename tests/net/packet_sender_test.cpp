@@ -6,8 +6,13 @@
 #include <mutex>
 
 #include "frame_util.h"
-#include "log_capture.h"
-#include "loopback.h"
+#include "support/log_capture.h"
+#include "support/loopback.h"
+
+using testsupport::LogCapture;
+using testsupport::LoopbackPair;
+using testsupport::ReadExactly;
+using testsupport::WaitFor;
 
 namespace {
 
@@ -59,9 +64,9 @@ TEST(PacketSender, RingTakes8191BytesRefuses8192AndRecovers) {
     MemoryStream big(tooBig);
     big.wpos = 8192;
     EXPECT_FALSE(sender.send(big));
-    EXPECT_TRUE(
-        log.Has(platform::LogType::Error,
-                "PacketSender::send no space, Please adjust 'SEND_BUFFER_MAX'! data(8192) > space(8191)"));
+    EXPECT_TRUE(log.HasPrefix(
+        platform::LogType::Error,
+        "PacketSender::send no space, Please adjust 'SEND_BUFFER_MAX'! data(8192) > space(8191)"));
     EXPECT_EQ(sender.pending(), 0u);
 
     const Bytes most = Pattern(8191, 2);
@@ -120,7 +125,7 @@ TEST(PacketSender, InvalidInterfaceDropsTheQueue) {
     ASSERT_TRUE(WaitFor([&] { return !sender.sending(); }));
     EXPECT_EQ(sender.pending(), 0u);
     EXPECT_TRUE(
-        log.Has(platform::LogType::Warning, "PacketSender::_asyncSend(): network interface invalid!"));
+        log.HasPrefix(platform::LogType::Warning, "PacketSender::_asyncSend(): network interface invalid!"));
 
     // A connection that appears after the bytes were queued does not get them either.
     LoopbackPair pair;
@@ -142,8 +147,8 @@ TEST(PacketSender, PeerThatVanishedBecomesASendErrorNotASignal) {
         sender.send(StreamOf(Pattern(100, 1)));
         return errors.size() > 0;
     }));
-    EXPECT_TRUE(
-        log.Has(platform::LogType::Error, "PacketSender::_asyncSend(): send data error, disconnect from '"));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Error,
+                              "PacketSender::_asyncSend(): send data error, disconnect from '"));
     EXPECT_FALSE(pair.client->Connected());
     ASSERT_TRUE(WaitFor([&] { return !sender.sending(); }));
     EXPECT_EQ(sender.pending(), 0u);

@@ -26,7 +26,7 @@ constexpr const char* kLoginUrl = R"({"host": "127.0.0.1", "port": 7000})";
 struct WebFixture : ::testing::Test {
     sdktest::SdkWorld w{"{}", "web"};
     logtest::TempDir cdnRoot{"webcdn"};
-    devserver::CdnServer server{devserver::CdnServerOptions{cdnRoot.path, {}, {}}};
+    devserver::CdnServer server{devserver::CdnServerOptions{cdnRoot.path(), {}, {}}};
     UIRootHelper* root = nullptr;
 
     void SetUp() override {
@@ -85,7 +85,7 @@ TEST_F(WebFixture, FirstFrameFetchesAllThreeDocumentsAndRaisesThem) {
     EXPECT_EQ(web->GetAnnounce(), kAnnounce);
     EXPECT_EQ(web->GetLoginUrl(), kLoginUrl);
     EXPECT_FALSE(DialogShown());
-    EXPECT_TRUE(log.Has(platform::LogType::Log, std::string("拉取区服列表成功") + kRegion));
+    EXPECT_TRUE(log.HasPrefix(platform::LogType::Log, std::string("拉取区服列表成功") + kRegion));
 }
 
 TEST_F(WebFixture, FirstFailingRegionFetchIsRetriedSilently) {
@@ -110,7 +110,7 @@ TEST_F(WebFixture, TwoAnnouncementFailuresShowTheDialogOnceAndStop) {
     Fail("Announce.json", 100);
     LogCapture log;
     WebAccessManager* web = WebAccessManager::instance();
-    ASSERT_TRUE(StepUntil([&] { return log.Has(platform::LogType::Log, "拉取网络公告失败"); }));
+    ASSERT_TRUE(StepUntil([&] { return log.HasPrefix(platform::LogType::Log, "拉取网络公告失败"); }));
     StepFor(500ms);
     EXPECT_EQ(Requests("Announce.json"), 2) << "no retry on its own after the second failure";
     EXPECT_EQ(log.Count(platform::LogType::Log, "拉取网络公告失败"), 1);
@@ -128,7 +128,7 @@ TEST_F(WebFixture, GetLoginUrlBeforeTheAddressIsKnown) {
     Fail("LoginUrl.json", 2);
     LogCapture log;
     WebAccessManager* web = WebAccessManager::instance();
-    ASSERT_TRUE(StepUntil([&] { return log.Has(platform::LogType::Error, "拉取登录服地址失败"); }));
+    ASSERT_TRUE(StepUntil([&] { return log.HasPrefix(platform::LogType::Error, "拉取登录服地址失败"); }));
     EXPECT_EQ(web->GetLoginUrl(), "");
     EXPECT_TRUE(DialogShown());
     EXPECT_EQ(DialogText(), "网络数据异常，请重试");
@@ -143,7 +143,7 @@ TEST_F(WebFixture, RegionDialogRetriesAndGetRegionShowsItsOwnDialog) {
     Fail("Region.json", 3);
     LogCapture log;
     WebAccessManager* web = WebAccessManager::instance();
-    ASSERT_TRUE(StepUntil([&] { return log.Has(platform::LogType::Log, "拉取区服列表失败"); }));
+    ASSERT_TRUE(StepUntil([&] { return log.HasPrefix(platform::LogType::Log, "拉取区服列表失败"); }));
     EXPECT_EQ(DialogText(), "网络数据有误，点击重试");
     EXPECT_EQ(web->GetRegion(), "");
     EXPECT_EQ(DialogText(), "网络数据异常，请重试") << "the getter's dialog replaces it";

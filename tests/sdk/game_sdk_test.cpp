@@ -43,8 +43,8 @@ TEST(GameSDKTest, FirstLaunchShowsPrivacyThenAsksEveryPermissionAndInitialises) 
     EXPECT_EQ(platform::Permissions::Requests()[0], GameSDK::instance()->AndroidPermissions);
     const long long stamp = std::stoll(Prefs().GetString(kStamp));
     EXPECT_LE(std::llabs(stamp - static_cast<long long>(std::time(nullptr))), 5);
-    EXPECT_TRUE(log.Has(LogType::Log, "InitAndroid MORVA_SDK_PERMISSION_TIMESTAMP 、0、True"));
-    EXPECT_TRUE(log.Has(LogType::Log, "SDK Initialize Success"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "InitAndroid MORVA_SDK_PERMISSION_TIMESTAMP 、0、True"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "SDK Initialize Success"));
 }
 
 TEST(GameSDKTest, PermissionTimestampDecidesWhetherToAsk) {
@@ -107,8 +107,8 @@ TEST(GameSDKTest, FailedInitialisationIsRetriedOneSecondLater) {
     ASSERT_EQ(initTimes.size(), 3u);
     for (std::size_t i = 1; i < initTimes.size(); ++i)
         EXPECT_NEAR(initTimes[i] - initTimes[i - 1], 1.0, 0.11);
-    EXPECT_TRUE(log.Has(LogType::Log, "SDK Initialize Failed, msg=网络错误"));
-    EXPECT_TRUE(log.Has(LogType::Log, "SDK Initialize Failed, msg=服务器繁忙"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "SDK Initialize Failed, msg=网络错误"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "SDK Initialize Failed, msg=服务器繁忙"));
     EXPECT_EQ(platform::Permissions::Requests().size(), 1u) << "the retries are throttled by the timestamp";
 }
 
@@ -147,9 +147,10 @@ TEST(GameSDKTest, SdkMessagesReachTheScriptsUnchanged) {
     EXPECT_EQ(platform::NativeMessages::Deliver("__Nowhere__", "OnLoginNotify", "x"), 0);
     EXPECT_EQ(w.CountEvents("SDK_LOGIN_RESULT|{\"uid\": 7}"), 1);
     EXPECT_EQ(w.CountEvents("SDK_Pay_RESULT|"), 1);
-    EXPECT_TRUE(log.Has(LogType::Log, "SDK LoginNotify {\"uid\": 7}"));
-    EXPECT_TRUE(log.Has(LogType::Warning, "NativeMessages: \"__Boot__\" has no receiver for OnWhatever"));
-    EXPECT_TRUE(log.Has(LogType::Log, "SDK Initialize Failed, msg="));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "SDK LoginNotify {\"uid\": 7}"));
+    EXPECT_TRUE(
+        log.HasPrefix(LogType::Warning, "NativeMessages: \"__Boot__\" has no receiver for OnWhatever"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "SDK Initialize Failed, msg="));
     EXPECT_FALSE(GameSDK::instance()->IsSDKInit()) << "a later failure report clears the flag";
     const auto events = w.Events();
     EXPECT_EQ(events.back().substr(0, 20), "SDK_REALNAME_RESULT|");
@@ -161,7 +162,7 @@ TEST(GameSDKTest, WithoutAnActivityCallsAreLoggedAndInitialiseNeverEnds) {
     Init init(w);
     w.world.RunFrames(100);
     EXPECT_FALSE(init.done());
-    EXPECT_TRUE(log.Has(LogType::Error, "NativeConnect: activity not found; ShowPrivacy not called"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Error, "NativeConnect: activity not found; ShowPrivacy not called"));
     EXPECT_FALSE(NativeConnect::CallNative<std::string>("getPackageName", {}).has_value());
 }
 

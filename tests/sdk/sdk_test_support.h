@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "lua/lua_system.h"
-#include "net/log_capture.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
@@ -18,16 +17,19 @@
 #include "platform/sdk/simulated_device.h"
 #include "platform/settings/settings.h"
 #include "sdk/native_connect.h"
+#include "support/log_capture.h"
 #include "tests/shell/log_test_support.h"
+
+using testsupport::LogCapture;
 
 namespace sdktest {
 
 class SdkWorld {
 public:
     explicit SdkWorld(const std::string& scenarioJson = "{}", const std::string& tag = "sdk")
-        : dir(tag), settings(logtest::InstallSettings(dir.path)) {
+        : dir(tag), settings(logtest::InstallSettings(dir.path())) {
         platform::Application::ResetQuit();
-        platform::Prefs::OpenShared(dir.path);
+        platform::Prefs::OpenShared(dir.path());
         platform::Prefs::Shared().DeleteAll();
         platform::SimulatedDevice::Install(std::make_shared<const platform::DeviceScenario>(
                                                platform::DeviceScenario::Parse(scenarioJson, "test")),

@@ -48,12 +48,12 @@ TEST(TapGameAdsSDKTest, PlayBeforeAnyLoadFailsAndLoadBeforeInitRestartsIt) {
     TapGameAdsSDK* ads = TapGameAdsSDK::instance();
     ads->PlayAds();
     EXPECT_EQ(LuaNumber("FAILS"), 1);
-    EXPECT_TRUE(log.Has(LogType::Error, "广告视频未加载完毕，无法播放。"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Error, "广告视频未加载完毕，无法播放。"));
     ads->GetAds();
     EXPECT_EQ(w.CountEvents("SDK_LOAD_ADS_FAIL|"), 1);
-    EXPECT_TRUE(log.Has(LogType::Log, "TapAd 需要先初始化!"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "TapAd 需要先初始化!"));
     ASSERT_TRUE(w.RunUntil([&] { return ads->IsSDKInit() && ads->currentAd(); }));
-    EXPECT_TRUE(log.Has(LogType::Log, "TapGameAdsSDK 初始化完毕"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "TapGameAdsSDK 初始化完毕"));
     EXPECT_EQ(platform::TapAdSdk::config().data, "1");
     EXPECT_EQ(platform::TapAdSdk::config().mediaName, "珊瑚小馆（TapTap测试）");
 }
@@ -79,11 +79,11 @@ TEST(TapGameAdsSDKTest, LoadFailureIsOnlyLoggedAndPlayingItFails) {
     LogCapture log;
     ASSERT_TRUE(InitAds(w));
     w.world.RunFrames(5);
-    EXPECT_TRUE(log.Has(LogType::Error, "RewardVideoAdLoadListener OnError40001, no fill"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Error, "RewardVideoAdLoadListener OnError40001, no fill"));
     EXPECT_TRUE(w.Events().empty()) << "no event for a load failure";
     TapGameAdsSDK::instance()->PlayAds();
     ASSERT_TRUE(w.RunUntil([] { return LuaNumber("FAILS") == 1; }));
-    EXPECT_TRUE(log.Has(LogType::Log, "RewardVideoInteractionListener OnVideoError"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "RewardVideoInteractionListener OnVideoError"));
 }
 
 TEST(TapGameAdsSDKTest, CloseWithoutRewardGivesTheCloseEventOnly) {

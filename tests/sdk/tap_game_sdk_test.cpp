@@ -43,15 +43,15 @@ TEST(TapGameSDKTest, EachComplianceCodeGivesItsEventAndLogLine) {
         ASSERT_TRUE(w.RunUntil([&] { return w.CountEvents(event) == 1; }));
         EXPECT_EQ(tap->GetComplimentCode(), c.code);
         EXPECT_EQ(tap->hasCheckedCompliance(), c.passes);
-        EXPECT_TRUE(log.Has(LogType::Log, "SDK OnTapComplianceCheckNotify " + std::to_string(c.code)));
-        EXPECT_TRUE(log.Has(LogType::Log, "Compliance callback code = " + std::to_string(c.code)));
+        EXPECT_TRUE(log.HasPrefix(LogType::Log, "SDK OnTapComplianceCheckNotify " + std::to_string(c.code)));
+        EXPECT_TRUE(log.HasPrefix(LogType::Log, "Compliance callback code = " + std::to_string(c.code)));
         EXPECT_EQ(tap->GetOpenId(), "openid-demo") << "the openId stays set";
         const auto events = w.Events();
         if (c.passes) {
             ASSERT_EQ(events.size(), 2u);
             EXPECT_EQ(events[0],
                       "SDK_LOGIN_RESULT|" + platform::TapAccountToJson(platform::DeviceScenario{}.account));
-            EXPECT_TRUE(log.Has(LogType::Log, "登录成功，用户ID：unionid-demo"));
+            EXPECT_TRUE(log.HasPrefix(LogType::Log, "登录成功，用户ID：unionid-demo"));
         } else {
             EXPECT_EQ(events.size(), 1u);
         }
@@ -146,7 +146,7 @@ TEST(TapGameSDKTest, SignInResultsAndTheExistingAccount) {
         ASSERT_TRUE(InitTap(w));
         TapGameSDK::instance()->Login();
         w.world.RunFrames(20);
-        EXPECT_TRUE(log.Has(LogType::Log, c.line));
+        EXPECT_TRUE(log.HasPrefix(LogType::Log, c.line));
         EXPECT_TRUE(w.Events().empty());
         EXPECT_EQ(TapGameSDK::instance()->GetOpenId(), "");
     }
@@ -157,7 +157,7 @@ TEST(TapGameSDKTest, SignInResultsAndTheExistingAccount) {
         ASSERT_TRUE(InitTap(w));
         auto lookup = w.world.StartRoutine(TapGameSDK::instance()->RunAscyCheckLoginState());
         ASSERT_TRUE(w.RunUntil([&] { return !lookup.IsRunning(); }));
-        EXPECT_TRUE(log.Has(LogType::Log, signedIn ? "用户已登录" : "用户未登录"));
+        EXPECT_TRUE(log.HasPrefix(LogType::Log, signedIn ? "用户已登录" : "用户未登录"));
         EXPECT_EQ(platform::TapCompliance::StartedFor().size(), signedIn ? 1u : 0u);
     }
 }
@@ -181,13 +181,13 @@ TEST(TapGameSDKTest, PaymentLimitIsTheAnswerAtReturnTime) {
         LogCapture log;
         EXPECT_EQ(TapGameSDK::instance()->CheckPaymentLimit(600), c.allowed);
         w.world.RunFrames(10);
-        EXPECT_TRUE(log.Has(LogType::Log, c.line));
+        EXPECT_TRUE(log.HasPrefix(LogType::Log, c.line));
     }
     SdkWorld w;
     LogCapture log;
     TapGameSDK::instance()->SubmitPayment(600);
     w.world.RunFrames(3);
-    EXPECT_TRUE(log.Has(LogType::Log, "上报充值金额成功600"));
+    EXPECT_TRUE(log.HasPrefix(LogType::Log, "上报充值金额成功600"));
 }
 
 TEST(TapGameSDKTest, AnalyticsArgumentsAreChecked) {
@@ -199,9 +199,9 @@ TEST(TapGameSDKTest, AnalyticsArgumentsAreChecked) {
     tap->ReportEventData(std::nullopt, "3");
     tap->ReportPage(true, "");
     EXPECT_EQ(platform::Analytics::queuedCount(), 0u) << "nothing was sent";
-    EXPECT_TRUE(log.Has(LogType::Error, "TapGameSDK ReportEventData value is invalid."));
-    EXPECT_TRUE(log.Has(LogType::Error, "TapGameSDK ReportEventData eventId is invalid."));
-    EXPECT_TRUE(log.Has(LogType::Error, "TapGameSDK ReportPage pageName is invalid."));
+    EXPECT_TRUE(log.HasPrefix(LogType::Error, "TapGameSDK ReportEventData value is invalid."));
+    EXPECT_TRUE(log.HasPrefix(LogType::Error, "TapGameSDK ReportEventData eventId is invalid."));
+    EXPECT_TRUE(log.HasPrefix(LogType::Error, "TapGameSDK ReportPage pageName is invalid."));
     tap->ReportEventData("level_up", "3");
     tap->ReportPage(true, "shop");
     tap->ReportPage(false, "shop");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/settings/settings.h"
+#include "support/temp_dir.h"
 
 namespace logtest {
 
@@ -20,17 +21,7 @@ namespace fs = std::filesystem;
 
 inline const std::string kSecret = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const std::string& tag) {
-        static int counter = 0;
-        path = fs::temp_directory_path() /
-               ("gs_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using testsupport::TempDir;
 
 // Installs complete build settings with the persistent data folder in dir.
 inline std::shared_ptr<platform::Settings> InstallSettings(const fs::path& dataDir,

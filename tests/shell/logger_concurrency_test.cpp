@@ -12,7 +12,7 @@ namespace {
 
 TEST(LoggerConcurrency, EightThreadsLoseAndTearNothing) {
     logtest::TempDir dir("logger_mt");
-    logtest::InstallSettings(dir.path);
+    logtest::InstallSettings(dir.path());
     platform::Log::SetConsoleLevel(static_cast<int>(platform::LogType::Exception) + 1);
     Logger::Open();
     const auto file = Logger::CurrentFilePath();

@@ -30,7 +30,7 @@ class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::Log::SetConsoleLevel(static_cast<int>(platform::LogType::Exception) + 1);
-        logtest::InstallSettings(m_Dir.path);
+        logtest::InstallSettings(m_Dir.path());
     }
     void TearDown() override {
         Logger::Close();
@@ -133,7 +133,7 @@ TEST_F(LoggerTest, FileIsNamedByStartTimeAndASecondStartInTheSameSecondReplacesI
         Logger::Close();
         const auto after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
 
-        EXPECT_EQ(first.parent_path(), m_Dir.path / "Logs");
+        EXPECT_EQ(first.parent_path(), m_Dir.path() / "Logs");
         std::tm tm{};
         std::istringstream name(first.filename().string());
         name >> std::get_time(&tm, "%Y_%m_%d_%H_%M_%S");
@@ -164,7 +164,7 @@ TEST_F(LoggerTest, LogFileIsPrivateWhateverTheUmask) {
 
 TEST_F(LoggerTest, OpenPurgesFilesSevenWholeDaysOld) {
     using namespace std::chrono_literals;
-    const auto logs = m_Dir.path / "Logs";
+    const auto logs = m_Dir.path() / "Logs";
     fs::create_directories(logs);
     struct Case {
         const char* name;
@@ -201,7 +201,7 @@ TEST_F(LoggerTest, EveryFlushIsOneRecordOfIvAndCiphertext) {
 
 TEST_F(LoggerTest, BadSecretKeyMeansNoFileAndTheKeyIsNotReported) {
     const std::string badKey(63, 'c');
-    logtest::InstallSettings(m_Dir.path, badKey);
+    logtest::InstallSettings(m_Dir.path(), badKey);
     std::vector<std::string> messages;
     std::mutex mutex;
     const auto hook = platform::Log::AddHook([&](std::string_view m, std::string_view, platform::LogType) {
@@ -218,7 +218,7 @@ TEST_F(LoggerTest, BadSecretKeyMeansNoFileAndTheKeyIsNotReported) {
         reported = reported || m.find("SECRET_KEY") != std::string::npos;
     }
     EXPECT_TRUE(reported);
-    EXPECT_FALSE(fs::exists(m_Dir.path / "Logs") && !fs::is_empty(m_Dir.path / "Logs"));
+    EXPECT_FALSE(fs::exists(m_Dir.path() / "Logs") && !fs::is_empty(m_Dir.path() / "Logs"));
 }
 
 TEST(LoggerFormat, CompositeFormatting) {

@@ -7,6 +7,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "shell/singleton.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -14,18 +15,6 @@ class Service : public Singleton<Service> {
 public:
     int awakeCalls = 0;
     void Awake() override { ++awakeCalls; }
-};
-
-// Plain engine-log lines (Logger::Info passes its message on at that level).
-struct InfoLines {
-    std::vector<std::string> lines;
-    std::uint64_t hook = 0;
-    InfoLines() {
-        hook = platform::Log::AddHook([this](std::string_view m, std::string_view, platform::LogType t) {
-            if (t == platform::LogType::Log) lines.emplace_back(m);
-        });
-    }
-    ~InfoLines() { platform::Log::RemoveHook(hook); }
 };
 
 TEST(SingletonTest, Cases) {
@@ -81,7 +70,7 @@ TEST(SingletonTest, Cases) {
             placed = o->AddComponent<Service>();
             if (c.setup == Setup::InactiveComponent) o->SetActive(false);
         }
-        InfoLines log;
+        testsupport::LogCapture log;
         Service* s = nullptr;
         switch (c.call) {
             case Call::Instance:
@@ -116,7 +105,7 @@ TEST(SingletonTest, Cases) {
                 EXPECT_TRUE(s->sceneObject().isDontDestroyOnLoad());
             }
         }
-        EXPECT_EQ(log.lines, c.log);
+        EXPECT_EQ(log.Of(platform::LogType::Log), c.log);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/core/world.h"
 #include "platform/reflect/type_registry.h"
 #include "platform/scene_io/scene_file.h"
+#include "support/log_capture.h"
 #include "ui/confirmation_dialogs.h"
 #include "ui/standin/scene_input_controller.h"
 #include "ui/ui_root_helper.h"
@@ -30,22 +31,16 @@ std::filesystem::path TemplatePath() {
 struct Fixture {
     platform::World world;
     UIRootHelper* root = nullptr;
-    std::vector<std::string> warnings;
-    std::uint64_t hook = 0;
+    testsupport::LogCapture log;
 
     Fixture() {
         world.SetClock(platform::ClockMode::Virtual);
         world.SetVirtualStep(0.1);
         auto roots = platform::SceneFile::Load(TemplatePath()).Instantiate();
         root = roots.at(0)->GetComponent<UIRootHelper>();
-        hook = platform::Log::AddHook([this](std::string_view m, std::string_view, platform::LogType t) {
-            if (t == platform::LogType::Warning) warnings.emplace_back(m);
-        });
     }
-    ~Fixture() {
-        platform::Log::RemoveHook(hook);
-        ConfirmationDialogs::SetAutoConfirm(false);
-    }
+    ~Fixture() { ConfirmationDialogs::SetAutoConfirm(false); }
+    std::vector<std::string> Warnings() const { return log.Of(platform::LogType::Warning); }
     // Frames until `seconds` of game time passed.
     void Run(double seconds) { world.RunFrames(static_cast<int>(seconds * 10 + 0.5)); }
     bool Shown(const platform::Ref<SceneObject>& o) const { return o.Get()->activeSelf(); }
@@ -127,7 +122,7 @@ TEST(UIRootHelperTest, DialogWithoutContentTextWarnsAndStillShows) {
     platform::Object::DestroyImmediate(f.root->m_TextDialogContent.Get());
     f.root->ShowDialog("x", false);
     EXPECT_TRUE(f.Shown(f.root->dialog));
-    EXPECT_EQ(f.warnings,
+    EXPECT_EQ(f.Warnings(),
               std::vector<std::string>{"UIRootHelper:ShowDialog not found dialog content component!"});
     EXPECT_TRUE(f.root->m_BtnConfirm.Get()->Click()) << "no callback: the button only hides the dialog";
     EXPECT_FALSE(f.Shown(f.root->dialog));
@@ -201,7 +196,7 @@ TEST(UIRootHelperTest, MissingReferencesAreSkipped) {
     r.ShowDialog("x", true);
     r.ShowTips("x");
     r.ResetAll();
-    EXPECT_TRUE(f.warnings.empty());
+    EXPECT_TRUE(f.Warnings().empty());
 }
 
 TEST(UIRootHelperTest, LoadingMasks) {

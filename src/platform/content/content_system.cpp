@@ -5,7 +5,7 @@
 #include <charconv>
 #include <set>
 
-#include "platform/content/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"

@@ -2,7 +2,7 @@
 // built-in resources.
 #include <algorithm>
 
-#include "platform/content/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/bundle_cache.h"
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_paths.h"
@@ -19,6 +19,7 @@
 #include "platform/core/transform.h"
 #include "platform/http/http_client.h"
 #include "platform/scene_io/scene_file.h"
+#include "platform/skeleton/skeleton_json.h"
 #include "platform/ui/sprite.h"
 
 namespace platform {
@@ -104,6 +105,26 @@ void ContentSystem::SetSceneFileReaders(TemplateFileReader templates, SceneFileR
     m_SceneReader = std::move(scenes);
 }
 
+// A sprite atlas from its sheet and the page beside it; `names` receives the entries' names.
+static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::string_view text,
+                                               const std::string& path, const SiblingReader& sibling,
+                                               std::vector<std::string>* names, std::string* error) {
+    auto sheet = SpriteAtlas::ParseSheet(text, error);
+    if (!sheet) return nullptr;
+    std::string pagePath = ResolveBeside(path, sheet->page);
+    if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath)) {
+        if (error) *error = "sprite atlas " + name + ": page \"" + sheet->page + "\" is not a relative path";
+        return nullptr;
+    }
+    auto page = sibling(pagePath, error);
+    if (!page) return nullptr;
+    auto tex = Texture2D::Decode(*page, AssetName(pagePath), error);
+    if (!tex) return nullptr;
+    if (names)
+        for (const auto& e : sheet->entries) names->push_back(e.name);
+    return std::make_unique<SpriteAtlas>(name, std::move(tex), std::move(sheet->entries), sheet->pixelsPerUnit);
+}
+
 // Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
 static bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes,
                        const std::string& path, const SiblingReader& sibling,
@@ -129,20 +150,9 @@ static bool BuildAsset(ResourceType type, const std::string& name, const Bytes& 
             return true;
         }
         case ResourceType::SpriteAtlas: {
-            auto sheet = SpriteAtlas::ParseSheet(AsText(bytes), error);
-            if (!sheet) return false;
-            std::string pagePath = ResolveBeside(path, sheet->page);
-            if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath)) {
-                if (error)
-                    *error = "sprite atlas " + name + ": page \"" + sheet->page + "\" is not a relative path";
-                return false;
-            }
-            auto page = sibling(pagePath, error);
-            if (!page) return false;
-            auto tex = Texture2D::Decode(*page, AssetName(pagePath), error);
-            if (!tex) return false;
-            asset = std::make_unique<SpriteAtlas>(name, std::move(tex), std::move(sheet->entries),
-                                                  sheet->pixelsPerUnit);
+            auto atlas = BuildAtlas(name, AsText(bytes), path, sibling, nullptr, error);
+            if (!atlas) return false;
+            asset = std::move(atlas);
             return true;
         }
         case ResourceType::Material: {
@@ -164,7 +174,23 @@ static bool BuildAsset(ResourceType type, const std::string& name, const Bytes& 
             return true;
         }
         case ResourceType::SkeletonData: {
-            auto data = SkeletonDataAsset::Parse(AsText(bytes), name, error);
+            // The atlas the skeleton names is read with it, so a missing region is refused at load.
+            std::unique_ptr<SpriteAtlas> atlas;
+            std::vector<std::string> regions;
+            std::string atlasFile = SkeletonJson::AtlasOf(AsText(bytes));
+            if (!atlasFile.empty()) {
+                std::string atlasPath = ResolveBeside(path, atlasFile);
+                if (!IsSafeRelativePath(atlasFile) || !IsSafeRelativePath(atlasPath)) {
+                    if (error) *error = path + ": skeleton: atlas \"" + atlasFile + "\" is not a relative path";
+                    return false;
+                }
+                auto sheet = sibling(atlasPath, error);
+                if (!sheet) return false;
+                atlas = BuildAtlas(AssetName(atlasPath), AsText(*sheet), atlasPath, sibling, &regions, error);
+                if (!atlas) return false;
+            }
+            auto data = SkeletonDataAsset::Parse(AsText(bytes), name, path, atlasFile.empty() ? nullptr : &regions,
+                                                 std::move(atlas), error);
             if (!data) return false;
             asset = std::move(data);
             return true;

@@ -1,61 +1,30 @@
 #include "platform/content/skeleton_data_asset.h"
 
 #include "platform/reflect/type_builder.h"
-
-#include <nlohmann/json.hpp>
+#include "platform/skeleton/skeleton_json.h"
 
 namespace platform {
 
-namespace {
-
-using Json = nlohmann::json;
-
-// Every "time" in a timeline tree; the animation lasts until the latest one.
-float LatestTime(const Json& node) {
-    float latest = 0.0f;
-    if (node.is_object()) {
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            if (it.key() == "time" && it.value().is_number())
-                latest = std::max(latest, it.value().get<float>());
-            else
-                latest = std::max(latest, LatestTime(it.value()));
-        }
-    } else if (node.is_array()) {
-        for (const auto& v : node) latest = std::max(latest, LatestTime(v));
-    }
-    return latest;
+SkeletonDataAsset::SkeletonDataAsset(std::string name, std::shared_ptr<const SkeletonData> data,
+                                     std::unique_ptr<SpriteAtlas> atlas)
+    : m_Data(std::move(data)), m_Atlas(std::move(atlas)) {
+    SetName(std::move(name));
+    for (const auto& b : m_Data->bones) m_Bones.push_back(b.name);
+    for (const auto& s : m_Data->slots) m_Slots.push_back(s.name);
+    for (const auto& s : m_Data->skins) m_Skins.push_back(s.name);
+    for (const auto& a : m_Data->animations) m_Animations.push_back({a.name, a.duration});
 }
 
-void Names(const Json& root, const char* key, std::vector<std::string>& out) {
-    auto it = root.find(key);
-    if (it == root.end()) return;
-    if (it->is_array()) {
-        for (const auto& v : *it)
-            if (v.is_object() && v.contains("name") && v["name"].is_string()) out.push_back(v["name"]);
-    } else if (it->is_object()) {
-        for (auto e = it->begin(); e != it->end(); ++e) out.push_back(e.key());
-    }
-}
-
-}  // namespace
+SkeletonDataAsset::~SkeletonDataAsset() = default;
 
 std::unique_ptr<SkeletonDataAsset> SkeletonDataAsset::Parse(std::string_view text, std::string name,
+                                                            const std::string& file,
+                                                            const std::vector<std::string>* regions,
+                                                            std::unique_ptr<SpriteAtlas> atlas,
                                                             std::string* error) {
-    Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object() || !root.contains("bones")) {
-        if (error) *error = "skeleton data " + name + ": not a skeleton JSON document (no \"bones\")";
-        return nullptr;
-    }
-    auto asset = std::make_unique<SkeletonDataAsset>(std::move(name));
-    asset->m_Json.assign(text);
-    Names(root, "bones", asset->m_Bones);
-    Names(root, "slots", asset->m_Slots);
-    Names(root, "skins", asset->m_Skins);
-    if (auto anims = root.find("animations"); anims != root.end() && anims->is_object()) {
-        for (auto it = anims->begin(); it != anims->end(); ++it)
-            asset->m_Animations.push_back({it.key(), LatestTime(it.value())});
-    }
-    return asset;
+    auto data = SkeletonJson::Parse(text, file, regions, error);
+    if (!data) return nullptr;
+    return std::make_unique<SkeletonDataAsset>(std::move(name), std::move(data), std::move(atlas));
 }
 
 const SkeletonDataAsset::Animation* SkeletonDataAsset::FindAnimation(std::string_view name) const {

@@ -14,6 +14,10 @@ bool Button::Click() {
     return true;
 }
 
+void Button::OnPointerClick(const PointerEventData& eventData) {
+    if (eventData.button == PointerEventData::InputButton::Left) Click();
+}
+
 GS_REGISTRATION {
     Register<Button>("Button")
         .Base<Selectable>()

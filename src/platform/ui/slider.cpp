@@ -1,5 +1,7 @@
 #include "platform/ui/slider.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "platform/math/mathf.h"
@@ -105,6 +107,30 @@ void Slider::UpdateVisuals() {
         handle->SetAnchorMin(anchorMin);
         handle->SetAnchorMax(anchorMax);
     }
+}
+
+void Slider::OnPointerDown(const PointerEventData& eventData) {
+    if (eventData.button == PointerEventData::InputButton::Left) FollowPointer(eventData.position);
+}
+
+void Slider::OnDrag(const PointerEventData& eventData) {
+    if (eventData.button == PointerEventData::InputButton::Left) FollowPointer(eventData.position);
+}
+
+void Slider::FollowPointer(const Vector2& screen) {
+    if (!CanBeUsed()) return;
+    RectTransform* moving = m_HandleRect.Get() ? m_HandleRect.Get() : m_FillRect.Get();
+    auto* area = moving ? dynamic_cast<RectTransform*>(moving->parent()) : nullptr;
+    if (!area) return;
+    const Rect r = area->rect();
+    const Vector3 local = area->InverseTransformPoint({screen.x, screen.y, 0.0f});
+    const int axis = (m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft) ? 0 : 1;
+    const float size = axis == 0 ? r.width : r.height;
+    if (size <= 0.0f) return;
+    float t = axis == 0 ? (local.x - r.x) / size : (local.y - r.y) / size;
+    t = std::clamp(t, 0.0f, 1.0f);
+    if (m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom) t = 1.0f - t;
+    SetNormalizedValue(t);
 }
 
 GS_REGISTRATION {

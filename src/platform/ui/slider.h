@@ -5,11 +5,12 @@
 #include "platform/core/rect_transform.h"
 #include "platform/core/ref.h"
 #include "platform/ui/event.h"
+#include "platform/ui/event_handlers.h"
 #include "platform/ui/selectable.h"
 
 namespace platform {
 
-class Slider : public Selectable {
+class Slider : public Selectable, public IPointerDownHandler, public IDragHandler {
 public:
     enum class Direction : std::int32_t {
         LeftToRight = 0,
@@ -47,7 +48,12 @@ public:
     SliderEvent& onValueChanged() { return m_OnValueChanged; }
     const SliderEvent& onValueChanged() const { return m_OnValueChanged; }
 
+    // The value follows the pointer across the handle's (or fill's) parent rectangle.
+    void OnPointerDown(const PointerEventData& eventData) override;
+    void OnDrag(const PointerEventData& eventData) override;
+
 private:
+    void FollowPointer(const Vector2& screen);
     void Set(float value, bool notify);
     float ClampValue(float value) const;
     void UpdateVisuals();

@@ -107,6 +107,10 @@ void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool sendCallback) {
     }
 }
 
+void Toggle::OnPointerClick(const PointerEventData& eventData) {
+    if (eventData.button == PointerEventData::InputButton::Left) Click();
+}
+
 GS_REGISTRATION {
     Register<Toggle>("Toggle")
         .Base<Selectable>()

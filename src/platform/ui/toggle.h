@@ -4,13 +4,14 @@
 
 #include "platform/core/ref.h"
 #include "platform/ui/event.h"
+#include "platform/ui/event_handlers.h"
 #include "platform/ui/selectable.h"
 
 namespace platform {
 
 class ToggleGroup;
 
-class Toggle : public Selectable {
+class Toggle : public Selectable, public IPointerClickHandler {
 public:
     using ToggleEvent = Event<bool>;
 
@@ -29,6 +30,7 @@ public:
 
     // What a user click does: flips isOn while the toggle can be used. Returns whether it did.
     bool Click();
+    void OnPointerClick(const PointerEventData& eventData) override;
 
     void OnEnable() override;
     void OnDisable() override;

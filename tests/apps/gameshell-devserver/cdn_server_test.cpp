@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gameshell-devserver/cdn_server.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -19,22 +20,7 @@ using devserver::CdnServer;
 using devserver::FaultRule;
 using namespace std::chrono_literals;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gs_cdn_XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        m_Path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
-    const std::filesystem::path& path() const { return m_Path; }
-
-private:
-    std::filesystem::path m_Path;
-};
+using testsupport::TempDir;
 
 std::string Bytes(std::size_t size, unsigned seed) {
     std::mt19937 rng(seed);

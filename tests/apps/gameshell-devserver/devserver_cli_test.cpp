@@ -16,6 +16,7 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -66,14 +67,11 @@ int WaitExit(pid_t pid) {
 class DevserverCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gs_devcli_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_Dir = pattern;
         std::filesystem::create_directories(m_Dir / "cdn");
         std::ofstream(m_Dir / "cdn" / "version_1.2.txt") << "1.2.37";
     }
-    void TearDown() override { std::filesystem::remove_all(m_Dir); }
-    std::filesystem::path m_Dir;
+    testsupport::TempDir m_Tmp{"gs_devcli"};
+    std::filesystem::path m_Dir = m_Tmp.path();
 };
 
 TEST_F(DevserverCliTest, PrintsItsAddressServesAndStopsOnSigterm) {

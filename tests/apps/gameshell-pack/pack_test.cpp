@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <regex>
 
-#include "tests/shell/log_test_support.h"
 #include "log_cat.h"
 #include "lua/aes_encryption.h"
 #include "platform/core/log.h"
 #include "platform/crypto/crypto.h"
 #include "shell/logger.h"
+#include "tests/shell/log_test_support.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string Slurp(const fs::path& p) {
 Run Pack(const TempDir& dir, const std::vector<std::string>& args) {
     std::string command = GS_PACK_EXE;
     for (const auto& a : args) command += " '" + a + "'";
-    const auto errFile = dir.path / "stderr.txt";
+    const auto errFile = dir.path() / "stderr.txt";
     command += " 2>'" + errFile.string() + "'";
     Run run{};
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -51,7 +51,7 @@ void WriteFile(const fs::path& p, std::string_view text) {
 
 // A real log file written by the Logger: lines, with an error and its trace among them.
 fs::path WriteLog(const TempDir& dir, int lines) {
-    logtest::InstallSettings(dir.path);
+    logtest::InstallSettings(dir.path());
     platform::Log::SetConsoleLevel(static_cast<int>(platform::LogType::Exception) + 1);
     Logger::Open();
     const auto file = Logger::CurrentFilePath();
@@ -68,35 +68,35 @@ fs::path WriteLog(const TempDir& dir, int lines) {
 TEST(PackCrypt, EncryptDecryptRoundTripsThroughTheScriptFormat) {
     TempDir dir("pack_crypt");
     const std::string plain = "print('hello')\n" + std::string(100000, 'z');
-    WriteFile(dir.path / "main.lua", plain);
-    WriteFile(dir.path / "settings.json", R"({"SECRET_KEY": ")" + kSecret + "\"}");
+    WriteFile(dir.path() / "main.lua", plain);
+    WriteFile(dir.path() / "settings.json", R"({"SECRET_KEY": ")" + kSecret + "\"}");
 
     // Shared options go before or after the subcommand's arguments.
-    auto run = Pack(dir, {"encrypt", "--set", "SECRET_KEY=" + kSecret, (dir.path / "main.lua").string(),
-                          (dir.path / "main.bytes").string(), "--set", "OTHER=1"});
+    auto run = Pack(dir, {"encrypt", "--set", "SECRET_KEY=" + kSecret, (dir.path() / "main.lua").string(),
+                          (dir.path() / "main.bytes").string(), "--set", "OTHER=1"});
     ASSERT_EQ(run.code, 0) << run.err;
-    const auto encrypted = Slurp(dir.path / "main.bytes");
+    const auto encrypted = Slurp(dir.path() / "main.bytes");
     EXPECT_EQ(AESEncryption::Decrypt(platform::crypto::AsBytes(encrypted), kSecret, 4096),
               std::vector<std::uint8_t>(plain.begin(), plain.end()));
 
     // Key from the settings file, in place (IN equals OUT).
-    run = Pack(dir, {"--app-dir", dir.path.string(), "decrypt", (dir.path / "main.bytes").string(),
-                     (dir.path / "main.bytes").string()});
+    run = Pack(dir, {"--app-dir", dir.path().string(), "decrypt", (dir.path() / "main.bytes").string(),
+                     (dir.path() / "main.bytes").string()});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(Slurp(dir.path / "main.bytes"), plain);
+    EXPECT_EQ(Slurp(dir.path() / "main.bytes"), plain);
 
     // A wrong key is a clear error and leaves no output behind.
-    WriteFile(dir.path / "again.bytes", encrypted);
-    run = Pack(dir, {"decrypt", (dir.path / "again.bytes").string(), (dir.path / "out.lua").string(), "--key",
-                     kOtherKey});
+    WriteFile(dir.path() / "again.bytes", encrypted);
+    run = Pack(dir, {"decrypt", (dir.path() / "again.bytes").string(), (dir.path() / "out.lua").string(),
+                     "--key", kOtherKey});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("wrong key or damaged file"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(dir.path / "out.lua"));
+    EXPECT_FALSE(fs::exists(dir.path() / "out.lua"));
 }
 
 TEST(PackCrypt, KeyProblemsAreClearErrors) {
     TempDir dir("pack_key");
-    WriteFile(dir.path / "a.txt", "a");
+    WriteFile(dir.path() / "a.txt", "a");
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -105,7 +105,7 @@ TEST(PackCrypt, KeyProblemsAreClearErrors) {
         {"no key", {"encrypt", "a", "b"}, "no key"},
         {"malformed --key", {"encrypt", "a", "b", "--key", "short"}, "--key: the key must be 64 hexadecimal"},
         {"settings without key",
-         {"--settings", (dir.path / "none.json").string(), "logcat", "x"},
+         {"--settings", (dir.path() / "none.json").string(), "logcat", "x"},
          "cannot be read"},
         {"bad key in settings", {"--set", "SECRET_KEY=abc", "logcat", "x"}, "setting 'SECRET_KEY'"},
     };
@@ -120,8 +120,8 @@ TEST(PackCrypt, KeyProblemsAreClearErrors) {
 TEST(PackLogcat, PrintsEveryRecordOfAMultiRecordFile) {
     TempDir dir("pack_logcat");
     const auto file = WriteLog(dir, 6);
-    WriteFile(dir.path / "key.txt", kSecret + "\n");
-    const auto run = Pack(dir, {"logcat", file.string(), "--key-file", (dir.path / "key.txt").string()});
+    WriteFile(dir.path() / "key.txt", kSecret + "\n");
+    const auto run = Pack(dir, {"logcat", file.string(), "--key-file", (dir.path() / "key.txt").string()});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, logtest::ReadAllText(file));  // same as the independent reader
     const std::regex expected(R"((\[\d\d:\d\d:\d\d:\d\d\d\]\[INFO\]line [01] x*\t\n){2})"
@@ -148,7 +148,7 @@ TEST(PackLogcat, TruncatedLastRecordIsReportedAfterTheWholeOnes) {
         const std::size_t lastSize =
             platform::crypto::PasswordEncrypt(platform::crypto::AsBytes(records.back()), kSecret).size();
         const std::size_t cut = c.cut ? c.cut : lastSize - 20;
-        const auto truncated = dir.path / "cut.log";
+        const auto truncated = dir.path() / "cut.log";
         std::ofstream(truncated, std::ios::binary)
             .write(reinterpret_cast<const char*>(whole.data()),
                    static_cast<std::streamsize>(whole.size() - cut));

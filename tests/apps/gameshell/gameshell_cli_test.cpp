@@ -41,14 +41,13 @@ std::string DemoDir() {
 
 TEST(GameshellCliTest, Cases) {
     logtest::TempDir data("cli");
-    const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path.string();
-    const fs::path broken = data.path / "broken.json";
-    const fs::path unknown = data.path / "unknown.json";
-    const fs::path refuse = data.path / "refuse.json";
-    fs::create_directories(data.path);
+    const fs::path broken = data / "broken.json";
+    const fs::path unknown = data / "unknown.json";
+    const fs::path refuse = data / "refuse.json";
     std::ofstream(broken) << "{\"privacy\": ";
     std::ofstream(unknown) << R"({"taptap": {"age": 16}})";
     std::ofstream(refuse) << R"({"privacy": {"answer": "refuse"}})";
+    const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
     struct Case {
         const char* name;
         std::string args;
@@ -63,7 +62,7 @@ TEST(GameshellCliTest, Cases) {
         {"missing folders", "run", false, 0, "--app-dir"},
         {"unknown clock", common + " --clock fast --frames 1", false, 0, "--clock"},
         {"frames and seconds together", common + " --frames 1 --seconds 1", false, 0, "excludes"},
-        {"app folder that does not exist", "run --app-dir /nonexistent/x --data-dir " + data.path.string(),
+        {"app folder that does not exist", "run --app-dir /nonexistent/x --data-dir " + data.path().string(),
          false, 0, "--app-dir"},
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
@@ -77,7 +76,7 @@ TEST(GameshellCliTest, Cases) {
         {"scenario setting naming a missing file", common + " --set sdk.scenario=/nonexistent/s.json", false,
          3, "/nonexistent/s.json: cannot be read"},
         {"privacy refused on the first launch: the run quits in the update scene",
-         "run --app-dir " + DemoDir() + " --data-dir " + (data.path / "fresh").string() +
+         "run --app-dir " + DemoDir() + " --data-dir " + (data / "fresh").string() +
              " --clock virtual --frames 400 --device-scenario " + refuse.string(),
          true, 0, "scene \"Update\""},
     };
@@ -99,7 +98,7 @@ TEST(GameshellCliTest, Cases) {
 TEST(GameshellCliTest, SecretsNeverReachTheConsole) {
     logtest::TempDir data("cli");
     const std::string secret(63, 'a');  // one short: rejected, and not quoted
-    const Result r = RunGameshell("run --app-dir " + DemoDir() + " --data-dir " + data.path.string() +
+    const Result r = RunGameshell("run --app-dir " + DemoDir() + " --data-dir " + data.path().string() +
                                   " --set SECRET_KEY=" + secret + " --frames 1");
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.output.find(secret), std::string::npos) << r.output;

@@ -12,41 +12,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "support/temp_dir.h"
 
 namespace content_test {
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        m_Path = std::filesystem::temp_directory_path() /
-                 ("gs_content_" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(m_Path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return m_Path; }
-    std::filesystem::path operator/(const std::string& rel) const { return m_Path / rel; }
-
-private:
-    std::filesystem::path m_Path;
-};
-
-inline void WriteFile(const std::filesystem::path& p, const std::string& data) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!f) throw std::runtime_error("cannot write " + p.string());
-}
-
-inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // Writes a zip whose entries are (name, bytes) exactly as given, even names a safe writer would refuse.
 inline void MakeZip(const std::filesystem::path& file,

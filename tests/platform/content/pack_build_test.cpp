@@ -10,7 +10,7 @@
 
 #include "content_test_util.h"
 #include "lua/aes_encryption.h"
-#include "platform/content/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
 #include "platform/content/content_system.h"

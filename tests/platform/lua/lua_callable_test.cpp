@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/log.h"
 #include "lua_fixture.h"
+#include "platform/core/log.h"
+#include "support/log_capture.h"
 
 using namespace platform;
 using namespace luatest;
@@ -29,26 +30,7 @@ struct TableString : LuaFunction<void(std::shared_ptr<ScriptRef>, std::string)> 
     using LuaFunction::LuaFunction;
 };
 
-// Collects error lines of the engine log while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        m_Id = Log::AddHook([this](std::string_view message, std::string_view, LogType type) {
-            std::lock_guard lock(m_Mutex);
-            if (type == LogType::Error) m_Lines.emplace_back(message);
-        });
-    }
-    ~LogCapture() { Log::RemoveHook(m_Id); }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(m_Mutex);
-        return m_Lines;
-    }
-
-private:
-    std::uint64_t m_Id;
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Lines;
-};
+using testsupport::LogCapture;
 
 using CallableTest = LuaTest;
 
@@ -100,7 +82,7 @@ TEST_F(CallableTest, FailuresCarryMessageAndTraceback) {
     {
         LogCapture log;
         EXPECT_FALSE(outer.Call("LuaSystem::Update Exception ", 1, 2));
-        auto lines = log.lines();
+        auto lines = log.Of(LogType::Error);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind("LuaSystem::Update Exception ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find("deep failure\nstack traceback:"), std::string::npos) << lines[0];

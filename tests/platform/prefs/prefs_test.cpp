@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,25 +32,12 @@ void WriteFile(const fs::path& p, const std::string& text) {
 
 class PrefsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "prefs_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_file = Prefs::FileIn(m_dir);
-        m_hook = platform::Log::AddHook(
-            [this](std::string_view message, std::string_view, platform::LogType type) {
-                if (type == platform::LogType::Error) m_errors.emplace_back(message);
-            });
-    }
-    void TearDown() override {
-        platform::Log::RemoveHook(m_hook);
-        fs::remove_all(m_dir);
-    }
-
-    fs::path m_dir;
+    void SetUp() override { m_file = Prefs::FileIn(m_dir); }
+    testsupport::TempDir m_tmp{"prefs_test"};
+    fs::path m_dir = m_tmp.path();
     fs::path m_file;
-    std::uint64_t m_hook = 0;
-    std::vector<std::string> m_errors;
+    testsupport::LogCapture m_log;
+    std::vector<std::string> Errors() const { return m_log.Of(platform::LogType::Error); }
 };
 
 TEST_F(PrefsTest, ValuesRoundTripThroughTheFile) {
@@ -90,7 +79,7 @@ TEST_F(PrefsTest, ValuesRoundTripThroughTheFile) {
     EXPECT_EQ(prefs.GetString("EMPTY", "default"), "");
     EXPECT_EQ(prefs.GetString("TEXT"), "中文 \"quoted\"\nline\t\\ end");
     EXPECT_EQ(prefs.GetString(""), "empty key");
-    EXPECT_TRUE(m_errors.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(PrefsTest, DefaultsTypesAndDeletion) {
@@ -156,10 +145,10 @@ TEST_F(PrefsTest, InterruptedSaveKeepsThePreviousFile) {
         prefs.SetString("S", std::string(4096, 'n'));  // long enough that a half write is visibly partial
         prefs.SetInt("NEW", 3);
         prefs.SetFaultHook([&](Prefs::SaveStep step) { return step == c.step; });
-        m_errors.clear();
+        m_log.Clear();
         EXPECT_FALSE(prefs.Save());
-        ASSERT_EQ(m_errors.size(), 1u);
-        EXPECT_NE(m_errors[0].find(m_file.string()), std::string::npos) << m_errors[0];
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_NE(Errors()[0].find(m_file.string()), std::string::npos) << Errors()[0];
 
         EXPECT_EQ(ReadFile(m_file), before);
         EXPECT_FALSE(fs::exists(m_file.string() + ".tmp"));
@@ -218,12 +207,12 @@ TEST_F(PrefsTest, CorruptFileIsReportedTreatedAsEmptyAndKeptUntilSave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(m_file, c.text);
-        m_errors.clear();
+        m_log.Clear();
         Prefs prefs(m_file);
         EXPECT_TRUE(prefs.WasCorrupt());
         EXPECT_FALSE(prefs.HasKey("A"));
-        ASSERT_EQ(m_errors.size(), 1u);
-        EXPECT_NE(m_errors[0].find("corrupt preferences file"), std::string::npos) << m_errors[0];
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_NE(Errors()[0].find("corrupt preferences file"), std::string::npos) << Errors()[0];
 
         prefs.SetInt("A", 9);
         EXPECT_EQ(ReadFile(m_file), c.text);
@@ -243,7 +232,7 @@ TEST_F(PrefsTest, MissingFileAndFolderAreCreatedBySave) {
     prefs.SetString("K", "v");
     ASSERT_TRUE(prefs.Save());
     EXPECT_EQ(Prefs(file).GetString("K"), "v");
-    EXPECT_TRUE(m_errors.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(PrefsTest, FileIsPrivateWhateverTheUmask) {

@@ -11,6 +11,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/reflect/type_builder.h"
+#include "support/temp_dir.h"
 
 using namespace platform;
 
@@ -88,22 +89,16 @@ protected:
     std::unique_ptr<TestAsset> heroAsset = std::make_unique<TestAsset>();
     TestAsset* hero = heroAsset.get();
     std::vector<std::string> asked;
-    std::filesystem::path dir;
+    testsupport::TempDir tmp{"scene_io_test"};
+    std::filesystem::path dir = tmp.path();
 
     void SetUp() override {
         SceneFile::SetAssetResolver([this](const std::string& address, const TypeRef& expected) -> Value {
             asked.push_back(address + ":" + expected.Name());
             return address == "sprites/hero.png" ? Value(hero) : Value();
         });
-        dir = std::filesystem::temp_directory_path() /
-              ("scene_io_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
     }
-    void TearDown() override {
-        SceneFile::SetAssetResolver({});
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { SceneFile::SetAssetResolver({}); }
 };
 
 }  // namespace

@@ -16,18 +16,19 @@
 #include <nlohmann/json.hpp>
 
 #include "gameshell-devserver/cdn_server.h"
-#include "net/log_capture.h"
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/sdk/analytics.h"
 #include "platform/sdk/crash_report.h"
 #include "platform/settings/settings.h"
+#include "support/log_capture.h"
 #include "tests/shell/log_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testsupport::LogCapture;
 
 std::string ClientPath() {
     const char* bin = std::getenv("GS_BINARY_DIR");
@@ -77,13 +78,13 @@ struct Child {
 struct CollectorFixture : ::testing::Test {
     logtest::TempDir dir{"analytics"};
     logtest::TempDir cdnRoot{"collector"};
-    devserver::CdnServer server{devserver::CdnServerOptions{cdnRoot.path, {}, {}}};
+    devserver::CdnServer server{devserver::CdnServerOptions{cdnRoot.path(), {}, {}}};
     std::shared_ptr<platform::Settings> settings = std::make_shared<platform::Settings>();
     platform::World world;
 
     void SetUp() override {
         server.Start("127.0.0.1", 0);
-        settings->SetPersistentDataDir(dir.path / "data");
+        settings->SetPersistentDataDir(dir.path() / "data");
         settings->Set("sdk.analytics.batch", 5);
         settings->Set("sdk.analytics.flush_seconds", 0);
         platform::Settings::SetCurrent(settings);
@@ -162,7 +163,7 @@ TEST_F(CollectorFixture, QueueIsBoundedAndDropsTheOldest) {
 }
 
 TEST_F(CollectorFixture, QueueSurvivesKillNineWithoutCorruptionOrDoubleRecords) {
-    const std::string data = (dir.path / "killed").string();
+    const std::string data = (dir.path() / "killed").string();
     const std::string url = Url("/collector/analytics");
     std::mt19937 random(20261224);
     int kills = 0;
@@ -222,7 +223,7 @@ TEST_F(CollectorFixture, QueueSurvivesKillNineWithoutCorruptionOrDoubleRecords) 
 }
 
 TEST_F(CollectorFixture, CrashesAreRecordedAndUploadedOnTheNextStart) {
-    const std::string data = (dir.path / "crashing").string();
+    const std::string data = (dir.path() / "crashing").string();
     const std::string url = Url("/collector/crash");
     {
         Child script({ClientPath(), "crash", data, "", "script"});

@@ -91,14 +91,14 @@ TEST(DeviceScenarioTest, BadInputNamesTheFileAndTheKey) {
 
 TEST(DeviceScenarioTest, FileAndSetting) {
     logtest::TempDir dir("scenario");
-    const auto file = dir.path / "s.json";
+    const auto file = dir.path() / "s.json";
     std::ofstream(file) << R"({"privacy": {"answer": "refuse"}})";
     platform::Settings settings;
     settings.Set("sdk.scenario", file.string());
     EXPECT_EQ(DeviceScenario::FromSettings(settings).privacy, DeviceScenario::PrivacyAnswer::Refuse);
     EXPECT_EQ(DeviceScenario::FromSettings(platform::Settings{}).privacy,
               DeviceScenario::PrivacyAnswer::Agree);
-    settings.Set("sdk.scenario", (dir.path / "missing.json").string());
+    settings.Set("sdk.scenario", (dir.path() / "missing.json").string());
     EXPECT_THROW(DeviceScenario::FromSettings(settings), DeviceScenarioError);
 }
 

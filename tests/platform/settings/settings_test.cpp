@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -12,15 +13,7 @@ using platform::Settings;
 using platform::SettingsError;
 using platform::SettingsSources;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("gs_settings_" + std::to_string(::getpid()) + "_" +
-                                            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using testsupport::TempDir;
 
 void WriteFile(const fs::path& p, std::string_view text) {
     fs::create_directories(p.parent_path());
@@ -139,20 +132,20 @@ TEST(Settings, OverridesUseDottedKeysAndTypedGettersConvertText) {
 
 TEST(Settings, FileErrorsNameTheFile) {
     TempDir dir;
-    WriteFile(dir.path / "bad.json", "{\"a\": ");
-    WriteFile(dir.path / "list.json", "[1, 2]");
-    EXPECT_NE(ErrorOf([&] { Settings::FromFile(dir.path / "bad.json"); }).find("bad.json': invalid JSON"),
+    WriteFile(dir.path() / "bad.json", "{\"a\": ");
+    WriteFile(dir.path() / "list.json", "[1, 2]");
+    EXPECT_NE(ErrorOf([&] { Settings::FromFile(dir.path() / "bad.json"); }).find("bad.json': invalid JSON"),
               std::string::npos);
-    EXPECT_NE(ErrorOf([&] { Settings::FromFile(dir.path / "list.json"); }).find("must hold a JSON object"),
+    EXPECT_NE(ErrorOf([&] { Settings::FromFile(dir.path() / "list.json"); }).find("must hold a JSON object"),
               std::string::npos);
     EXPECT_NE(
-        ErrorOf([&] { Settings::Load({.settingsFile = dir.path / "none.json"}); }).find("cannot be read"),
+        ErrorOf([&] { Settings::Load({.settingsFile = dir.path() / "none.json"}); }).find("cannot be read"),
         std::string::npos);
 }
 
 TEST(Settings, LoadResolvesFoldersFromCommandLineThenSettings) {
     TempDir dir;
-    const auto app = dir.path / "app";
+    const auto app = dir.path() / "app";
     WriteFile(app / "settings.json",
               R"({"SECRET_KEY": ")" + kHex64 + R"(", "PERSISTENT_DATA_DIR": "../data"})");
     const auto cwd = fs::current_path();
@@ -165,15 +158,15 @@ TEST(Settings, LoadResolvesFoldersFromCommandLineThenSettings) {
         {"settings file in the app folder; data folder relative to it",
          {.appDataDir = app},
          app,
-         dir.path / "data"},
+         dir.path() / "data"},
         {"command line wins",
-         {.appDataDir = app, .persistentDataDir = dir.path / "cli"},
+         {.appDataDir = app, .persistentDataDir = dir.path() / "cli"},
          app,
-         dir.path / "cli"},
+         dir.path() / "cli"},
         {"--settings alone: app folder is the file's folder",
          {.settingsFile = app / "settings.json"},
          app,
-         dir.path / "data"},
+         dir.path() / "data"},
         {"--set of a folder resolves against the working directory",
          {.appDataDir = app, .overrides = {"PERSISTENT_DATA_DIR=rel"}},
          app,
@@ -181,7 +174,7 @@ TEST(Settings, LoadResolvesFoldersFromCommandLineThenSettings) {
         {"APP_DATA_DIR setting",
          {.settingsFile = app / "settings.json", .overrides = {"APP_DATA_DIR=/opt/game"}},
          "/opt/game",
-         dir.path / "data"},
+         dir.path() / "data"},
     };
     for (const auto& c : cases) {
         const auto s = Settings::Load(c.sources);
@@ -191,7 +184,7 @@ TEST(Settings, LoadResolvesFoldersFromCommandLineThenSettings) {
     }
 
     // No settings file in the app folder is not an error; a missing persistent folder is, when asked for.
-    const auto bare = Settings::Load({.appDataDir = dir.path / "empty"});
+    const auto bare = Settings::Load({.appDataDir = dir.path() / "empty"});
     EXPECT_FALSE(bare.Has("SECRET_KEY"));
     EXPECT_FALSE(bare.HasPersistentDataDir());
     EXPECT_EQ(ErrorOf([&] { bare.PersistentDataDir(); }),

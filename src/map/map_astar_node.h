@@ -1,0 +1,61 @@
+#pragma once
+// A search node of the map's A*, taken from and returned to one process-wide pool.
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/math/vector3_int.h"
+
+class MapAstarNode {
+public:
+    MapAstarNode(int x, int y) : point(x, y, 0) {}
+    explicit MapAstarNode(const platform::Vector3Int& p) : point(p) {}
+
+    int G = 0;
+    int H = 0;
+    int F() const { return G + H; }
+    platform::Vector3Int point;
+    MapAstarNode* parent = nullptr;
+    int HeapIndex = 0;
+
+    void SetValue(int g, int h, MapAstarNode* p) {
+        parent = p;
+        G = g;
+        H = h;
+    }
+    // Keeps HeapIndex: the heap that holds the node owns that field.
+    void Reset(const platform::Vector3Int& p) {
+        parent = nullptr;
+        G = 0;
+        H = 0;
+        point = p;
+    }
+    // Smaller F first, then smaller H.
+    int CompareTo(const MapAstarNode& o) const {
+        const int f = F(), of = o.F();
+        if (f != of) return f < of ? -1 : 1;
+        if (H != o.H) return H < o.H ? -1 : 1;
+        return 0;
+    }
+
+    // A node from the pool (made when the pool is empty), reset to `p`. Both hold the pool's lock.
+    static MapAstarNode* Get(const platform::Vector3Int& p);
+    static void Reclaim(MapAstarNode* item);
+    // Logs "AstarNode.Dispose" and gives the node back.
+    void Dispose();
+
+    // Nodes ever made and nodes waiting in the pool, for checks that a warm pool allocates nothing.
+    static std::size_t CreatedCount();
+    static std::size_t PooledCount();
+
+private:
+    // Every node the pool ever made stays owned here for the life of the process; `_objects` is the stack
+    // of the free ones. The pool only grows.
+    struct Pool {
+        std::mutex lock;
+        std::vector<std::unique_ptr<MapAstarNode>> all;
+        std::vector<MapAstarNode*> _objects;
+    };
+    static Pool& pool();
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Writes the mix to a 16-bit PCM WAV file as it is rendered.
+#include <sndfile.h>
+
+#include <string>
+
+namespace platform {
+
+class WavFileSink {
+public:
+    WavFileSink() = default;
+    ~WavFileSink() { Close(); }
+    WavFileSink(const WavFileSink&) = delete;
+    WavFileSink& operator=(const WavFileSink&) = delete;
+
+    // False with `error` set when the file cannot be created.
+    bool Open(const std::string& path, int sampleRate, int channels, std::string* error);
+    // False when writing failed (the first failure is kept in lastError()).
+    bool Write(const float* interleaved, int frames);
+    // Completes the header; further writes are ignored.
+    void Close();
+    bool isOpen() const { return m_File != nullptr; }
+    const std::string& lastError() const { return m_Error; }
+
+private:
+    SNDFILE* m_File = nullptr;
+    std::string m_Path;
+    std::string m_Error;
+};
+
+}  // namespace platform

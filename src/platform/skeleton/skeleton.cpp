@@ -1,0 +1,151 @@
+#include "platform/skeleton/skeleton.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace platform {
+
+namespace {
+constexpr float kDegRad = std::numbers::pi_v<float> / 180.0f;
+}
+
+float Bone::worldRotation() const {
+    return std::atan2(c, a) / kDegRad;
+}
+
+const Attachment* Skin::Find(int slot, std::string_view name) const {
+    auto it = attachments.find(std::pair<int, std::string>(slot, std::string(name)));
+    return it == attachments.end() ? nullptr : &it->second;
+}
+
+Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : m_Data(std::move(data)) {
+    m_Bones.resize(m_Data->bones.size());
+    for (std::size_t i = 0; i < m_Bones.size(); ++i) {
+        m_Bones[i].data = &m_Data->bones[i];
+        m_Bones[i].parent = m_Data->bones[i].parent;
+    }
+    m_Slots.resize(m_Data->slots.size());
+    for (std::size_t i = 0; i < m_Slots.size(); ++i) {
+        m_Slots[i].data = &m_Data->slots[i];
+        m_Slots[i].bone = m_Data->slots[i].bone;
+    }
+    m_Skin = m_Data->defaultSkin();
+    SetToSetupPose();
+    UpdateWorldTransform();
+}
+
+Bone* Skeleton::FindBone(std::string_view name) {
+    int i = m_Data->FindBone(name);
+    return i < 0 ? nullptr : &m_Bones[i];
+}
+
+Slot* Skeleton::FindSlot(std::string_view name) {
+    int i = m_Data->FindSlot(name);
+    return i < 0 ? nullptr : &m_Slots[i];
+}
+
+bool Skeleton::SetSkin(std::string_view name) {
+    const Skin* s = m_Data->FindSkin(name);
+    if (!s) return false;
+    m_Skin = s;
+    SetSlotsToSetupPose();
+    return true;
+}
+
+const Attachment* Skeleton::GetAttachment(int slot, std::string_view name) const {
+    if (name.empty()) return nullptr;
+    if (m_Skin)
+        if (const Attachment* a = m_Skin->Find(slot, name)) return a;
+    const Skin* def = m_Data->defaultSkin();
+    return def && def != m_Skin ? def->Find(slot, name) : nullptr;
+}
+
+bool Skeleton::SetAttachment(std::string_view slot, std::string_view name) {
+    int i = m_Data->FindSlot(slot);
+    if (i < 0) return false;
+    if (name.empty()) {
+        m_Slots[i].attachment = nullptr;
+        return true;
+    }
+    const Attachment* a = GetAttachment(i, name);
+    if (!a) return false;
+    m_Slots[i].attachment = a;
+    return true;
+}
+
+void Skeleton::SetToSetupPose() {
+    SetBonesToSetupPose();
+    SetSlotsToSetupPose();
+}
+
+void Skeleton::SetBonesToSetupPose() {
+    for (Bone& b : m_Bones) {
+        b.x = b.data->x;
+        b.y = b.data->y;
+        b.rotation = b.data->rotation;
+        b.scaleX = b.data->scaleX;
+        b.scaleY = b.data->scaleY;
+    }
+}
+
+void Skeleton::SetSlotsToSetupPose() {
+    m_DrawOrder.resize(m_Slots.size());
+    for (std::size_t i = 0; i < m_Slots.size(); ++i) {
+        Slot& s = m_Slots[i];
+        s.color = s.data->color;
+        s.attachment = GetAttachment(static_cast<int>(i), s.data->attachment);
+        m_DrawOrder[i] = static_cast<int>(i);
+    }
+}
+
+void Skeleton::UpdateWorldTransform() {
+    for (Bone& b : m_Bones) {
+        float r = b.rotation * kDegRad;
+        float cs = std::cos(r), sn = std::sin(r);
+        float la = cs * b.scaleX, lb = -sn * b.scaleY, lc = sn * b.scaleX, ld = cs * b.scaleY;
+        if (b.parent < 0) {
+            b.a = la * scaleX;
+            b.b = lb * scaleX;
+            b.c = lc * scaleY;
+            b.d = ld * scaleY;
+            b.worldX = b.x * scaleX + x;
+            b.worldY = b.y * scaleY + y;
+            continue;
+        }
+        const Bone& p = m_Bones[b.parent];
+        b.a = p.a * la + p.b * lc;
+        b.b = p.a * lb + p.b * ld;
+        b.c = p.c * la + p.d * lc;
+        b.d = p.c * lb + p.d * ld;
+        b.worldX = p.a * b.x + p.b * b.y + p.worldX;
+        b.worldY = p.c * b.x + p.d * b.y + p.worldY;
+    }
+}
+
+int SkeletonData::FindBone(std::string_view n) const {
+    for (const auto& b : bones)
+        if (b.name == n) return b.index;
+    return -1;
+}
+int SkeletonData::FindSlot(std::string_view n) const {
+    for (const auto& s : slots)
+        if (s.name == n) return s.index;
+    return -1;
+}
+const Skin* SkeletonData::FindSkin(std::string_view n) const {
+    for (const auto& s : skins)
+        if (s.name == n) return &s;
+    return nullptr;
+}
+const EventData* SkeletonData::FindEvent(std::string_view n) const {
+    for (const auto& e : events)
+        if (e.name == n) return &e;
+    return nullptr;
+}
+const Animation* SkeletonData::FindAnimation(std::string_view n) const {
+    for (const auto& a : animations)
+        if (a.name == n) return &a;
+    return nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// Pointer rays through the screen-space canvases: which graphics with raycastTarget lie under a screen
+// point, honouring active objects, canvas groups (blocksRaycasts), masks and the draw order.
+//
+// Build() walks the canvases once and keeps every candidate's screen rectangle, clip rectangle and draw
+// position; each Raycast() then tests those rectangles only. The event system builds once per frame.
+#include <vector>
+
+#include "platform/math/matrix4x4.h"
+#include "platform/math/rect.h"
+#include "platform/math/vector2.h"
+#include "platform/ui/pointer_event_data.h"
+
+namespace platform {
+
+class Graphic;
+
+class UIRaycaster {
+public:
+    // Fits the root canvases to the screen and collects the candidates of the current world.
+    void Build();
+    // Build() unless it already ran in this frame.
+    void BuildForFrame();
+    // Hits under the point, top-most first.
+    void RaycastAll(const Vector2& screen, std::vector<RaycastResult>& out) const;
+    // The top-most hit, or an invalid result.
+    RaycastResult Raycast(const Vector2& screen) const;
+
+    int candidateCount() const { return static_cast<int>(m_Entries.size()); }
+    // The screen rectangle of a transform's rectangle (its bounding box when rotated).
+    static Rect ScreenRect(const class RectTransform& rt);
+
+private:
+    struct Entry {
+        Graphic* graphic;
+        Rect box;   // screen bounding box
+        Rect clip;  // screen clip of the masks above
+        bool axisAligned;
+        Matrix4x4 worldToLocal;
+        Rect local;
+        int sortingOrder;
+        int depth;
+    };
+    bool Hits(const Entry& e, const Vector2& p) const;
+    void Walk(class Transform& t, bool blocks, const Rect& clip, int sortingOrder, int& depth);
+
+    std::vector<Entry> m_Entries;
+    int m_BuiltFrame = -1;
+    const void* m_BuiltWorld = nullptr;
+};
+
+}  // namespace platform
