@@ -5,9 +5,12 @@
 #include "shell/logger.h"
 
 void TapGameSDKListener::OnTapLoginNotify(const platform::TapAccount& account) {
-    const std::string json = platform::TapAccountToJson(account);
-    Logger::InfoFormat("SDK LoginNotify {0}", json);
-    LuaSystem::instance()->PostLuaEvent("SDK_LOGIN_RESULT", json);
+    // The log line shows the account without its access token's secrets; the scripts get all of it.
+    platform::TapAccount shown = account;
+    shown.accessToken.kid = "***";
+    shown.accessToken.macKey = "***";
+    Logger::InfoFormat("SDK LoginNotify {0}", platform::TapAccountToJson(shown));
+    LuaSystem::instance()->PostLuaEvent("SDK_LOGIN_RESULT", platform::TapAccountToJson(account));
 }
 
 void TapGameSDKListener::OnTapComplianceCheckNotify(int code) {

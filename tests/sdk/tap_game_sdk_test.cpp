@@ -52,6 +52,10 @@ TEST(TapGameSDKTest, EachComplianceCodeGivesItsEventAndLogLine) {
             EXPECT_EQ(events[0],
                       "SDK_LOGIN_RESULT|" + platform::TapAccountToJson(platform::DeviceScenario{}.account));
             EXPECT_TRUE(log.HasPrefix(LogType::Log, "登录成功，用户ID：unionid-demo"));
+            EXPECT_TRUE(log.HasPrefix(LogType::Log, "SDK LoginNotify {\"access_token\":{\"kid\":\"***\""));
+            for (const auto& line : log.Messages())
+                EXPECT_EQ(line.find(platform::DeviceScenario{}.account.accessToken.macKey), std::string::npos)
+                    << "the access token's secrets are never logged: " << line;
         } else {
             EXPECT_EQ(events.size(), 1u);
         }

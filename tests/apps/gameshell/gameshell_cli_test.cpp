@@ -78,7 +78,7 @@ TEST(GameshellCliTest, Cases) {
         {"privacy refused on the first launch: the run quits in the update scene",
          "run --app-dir " + DemoDir() + " --data-dir " + (data / "fresh").string() +
              " --clock virtual --frames 400 --device-scenario " + refuse.string(),
-         true, 0, "scene \"Update\""},
+         true, 0, "Application.Quit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
