@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -32,7 +33,11 @@ struct State {
     int counter = 0;
     int uploads = 0;
     bool recording = false;
+    std::set<std::string> recorded;  // messages recorded in this run
 };
+
+// A script error in a per-frame function repeats every frame: one report per message, and a bound per run.
+constexpr std::size_t kMaxScriptReportsPerRun = 50;
 
 State& S() {
     static State state;
@@ -159,6 +164,7 @@ void CrashReport::RecordScriptError(const std::string& message, const std::strin
     State& s = S();
     // A failure to write below logs an error, which must not record itself again.
     if (!s.initialized || s.recording) return;
+    if (s.recorded.size() >= kMaxScriptReportsPerRun || !s.recorded.insert(message).second) return;
     s.recording = true;
     const nlohmann::json crash = {{"app_id", s.appId},
                                   {"kind", "script"},

@@ -44,9 +44,11 @@ TEST(GameshellCliTest, Cases) {
     const fs::path broken = data / "broken.json";
     const fs::path unknown = data / "unknown.json";
     const fs::path refuse = data / "refuse.json";
+    const fs::path ask = data / "ask.json";
     std::ofstream(broken) << "{\"privacy\": ";
     std::ofstream(unknown) << R"({"taptap": {"age": 16}})";
     std::ofstream(refuse) << R"({"privacy": {"answer": "refuse"}})";
+    std::ofstream(ask) << R"({"privacy": {"answer": "ask"}})";
     const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
     struct Case {
         const char* name;
@@ -79,6 +81,10 @@ TEST(GameshellCliTest, Cases) {
          "run --app-dir " + DemoDir() + " --data-dir " + (data / "fresh").string() +
              " --clock virtual --frames 400 --device-scenario " + refuse.string(),
          true, 0, "Application.Quit"},
+        {"privacy left to the player: the dialog is confirmed and the run walks to Login",
+         "run --app-dir " + DemoDir() + " --data-dir " + (data / "asked").string() +
+             " --clock virtual --frames 300 --auto-confirm --device-scenario " + ask.string(),
+         true, 0, "scene \"Login\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
