@@ -49,6 +49,14 @@ constexpr std::array<int, 5> kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGA
 // Prepared before any signal: the handler only copies these and writes.
 char g_SignalFile[1024];
 char g_SignalPrefix[256];
+// The handlers in place before ours (a sanitizer's, the default), given the signal after the file is written.
+struct sigaction g_Previous[kFatalSignals.size()];
+
+std::size_t SignalIndex(int sig) {
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
+        if (kFatalSignals[i] == sig) return i;
+    return 0;
+}
 
 void OnFatalSignal(int sig) {
     const int fd = ::open(g_SignalFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -69,7 +77,8 @@ void OnFatalSignal(int sig) {
         ::fsync(fd);
         ::close(fd);
     }
-    ::signal(sig, SIG_DFL);
+    // Whoever handled the signal before (or the default action) ends the process as it would have.
+    ::sigaction(sig, &g_Previous[SignalIndex(sig)], nullptr);
     ::raise(sig);
 }
 
@@ -157,7 +166,11 @@ void CrashReport::EnableExceptionHandler() {
     std::snprintf(g_SignalFile, sizeof g_SignalFile, "%s", file.c_str());
     std::snprintf(g_SignalPrefix, sizeof g_SignalPrefix,
                   "{\"app_id\":%s,\"kind\":\"signal\",\"signal\":", nlohmann::json(s.appId).dump().c_str());
-    for (int sig : kFatalSignals) ::signal(sig, &OnFatalSignal);
+    struct sigaction action {};
+    action.sa_handler = &OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
+        ::sigaction(kFatalSignals[i], &action, &g_Previous[i]);
 }
 
 void CrashReport::RecordScriptError(const std::string& message, const std::string& stackTrace) {
@@ -192,7 +205,8 @@ void CrashReport::Reset() {
     State& s = S();
     if (s.hook) Log::RemoveHook(s.hook);
     if (s.handlerOn)
-        for (int sig : kFatalSignals) ::signal(sig, SIG_DFL);
+        for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
+            ::sigaction(kFatalSignals[i], &g_Previous[i], nullptr);
     s = State{};
 }
 

@@ -233,7 +233,8 @@ TEST_F(CollectorFixture, CrashesAreRecordedAndUploadedOnTheNextStart) {
     {
         Child segv({ClientPath(), "crash", data, "", "signal"});
         const int status = segv.Wait();
-        EXPECT_TRUE(WIFSIGNALED(status)) << "the signal still ends the process";
+        // The signal still ends the process: by the signal, or through a sanitizer's report handed it on.
+        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)) << status;
     }
     EXPECT_TRUE(server.Collector().crashes.empty()) << "nothing is sent without a collector";
     FailNext("/collector/crash", 1);
