@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/json/json_reader.h"
+
 namespace devserver {
 
 namespace {
@@ -226,11 +228,19 @@ void CdnServer::Route() {
     server.Get("/__faults", [this](const httplib::Request&, httplib::Response& res) {
         nlohmann::json rules = nlohmann::json::array();
         for (const auto& rule : m_Faults.Rules()) rules.push_back(FaultRuleToJson(rule));
-        res.set_content(rules.dump(2), "application/json");
+        res.set_content(rules.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
+                        "application/json");
     });
     server.Post("/__faults", [this](const httplib::Request& req, httplib::Response& res) {
+        platform::JsonReader::Error jsonError;
+        const auto parsed = platform::JsonReader::Parse<nlohmann::json>(req.body, &jsonError);
+        if (!parsed) {
+            res.status = 400;
+            res.set_content("fault rules: invalid JSON at " + jsonError.ToString() + "\n", "text/plain");
+            return;
+        }
         try {
-            const auto json = nlohmann::json::parse(req.body);
+            const nlohmann::json& json = *parsed;
             if (json.is_array()) {
                 std::vector<FaultRule> rules;
                 for (const auto& item : json) rules.push_back(FaultRuleFromJson(item));

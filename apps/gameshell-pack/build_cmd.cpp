@@ -19,6 +19,7 @@
 #include "platform/content/content_hash.h"
 #include "platform/content/content_paths.h"
 #include "platform/content/sprite_atlas.h"
+#include "platform/json/json_reader.h"
 #include "platform/skeleton/skeleton_json.h"
 
 namespace fs = std::filesystem;
@@ -95,8 +96,11 @@ std::vector<std::string> StringList(const Json& j, const std::string& where) {
 Manifest ReadManifest(const fs::path& file) {
     auto text = platform::ReadFileText(file, 1 << 24);
     if (!text) throw PackError("cannot read the manifest " + file.string());
-    Json root = Json::parse(*text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) throw PackError(file.string() + ": not a JSON object");
+    platform::JsonReader::Error jsonError;
+    auto parsed = platform::JsonReader::Parse<Json>(*text, &jsonError);
+    if (!parsed) throw PackError(file.string() + ": invalid JSON at " + jsonError.ToString());
+    Json root = std::move(*parsed);
+    if (!root.is_object()) throw PackError(file.string() + ": not a JSON object");
     Manifest m;
     if (root.contains("version")) {
         if (!root["version"].is_string()) throw PackError(file.string() + ": version: expected a string");

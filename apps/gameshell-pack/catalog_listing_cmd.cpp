@@ -8,6 +8,7 @@
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
 #include "platform/content/content_paths.h"
+#include "platform/core/string_util.h"
 
 namespace fs = std::filesystem;
 
@@ -18,12 +19,6 @@ struct InspectOptions {
     bool verify = false;
     bool bundlesOnly = false;
 };
-
-std::string Trim(std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
-    return s;
-}
 
 int RunInspect(const InspectOptions& options) {
     auto text = platform::ReadFileText(options.catalog);
@@ -38,7 +33,7 @@ int RunInspect(const InspectOptions& options) {
     fs::path hashFile = options.catalog;
     hashFile.replace_extension(".hash");
     if (auto hash = platform::ReadFileText(hashFile, 1024)) {
-        bool ok = Trim(*hash) == platform::Sha256Hex(*text);
+        bool ok = platform::TrimWhitespace(*hash) == platform::Sha256Hex(*text);
         std::cout << "hash file " << hashFile.filename().string() << ": "
                   << (ok ? "matches" : "DOES NOT MATCH") << "\n";
         if (!ok) ++problems;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "pack_command.h"
+#include "platform/core/string_util.h"
 #include "platform/crypto/crypto.h"
 #include "platform/settings/settings.h"
 #include "shell/app_config.h"
@@ -13,12 +14,6 @@ namespace {
 std::vector<PackCommandEntry>& Registry() {
     static std::vector<PackCommandEntry> entries;
     return entries;
-}
-
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
 }
 
 }  // namespace
@@ -65,7 +60,7 @@ std::string PackContext::SecretKey() const {
             if (!in) throw PackError("cannot read key file " + keyFile);
             text.assign(std::istreambuf_iterator<char>(in), {});
         }
-        candidate = Trim(std::move(text));
+        candidate = std::string(platform::TrimTrailing(text, "\n\r "));
         origin = "--key-file";
     } else {
         if (settingsFile.empty() && appDir.empty() && overrides.empty())

@@ -5,11 +5,14 @@
 
 #include "client/boot.h"
 #include "client/client_host.h"
+#include "client/host_device.h"
 #include "gameshell_command.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
+#include "platform/render/render_system.h"
+#include "platform/render/screenshot_schedule.h"
 #include "platform/sdk/device_scenario.h"
 #include "platform/settings/settings.h"
 
@@ -27,6 +30,11 @@ struct RunOptions {
     std::string logLevel = "info";
     bool autoConfirm = false;
     std::string deviceScenario;
+    std::string render = "none";
+    bool window = false;
+    std::vector<std::string> screenshots;
+    int screenshotEvery = 0;
+    std::string screenshotDir;
     std::string inputScript;
     std::string audio = "none";
     std::string audioOut;
@@ -71,6 +79,28 @@ int Run(const RunOptions& o) {
     ClientHost client(std::move(options));
     std::unique_ptr<platform::InputScriptPlayer> player;
     if (!o.inputScript.empty()) player = std::make_unique<platform::InputScriptPlayer>(std::move(script));
+
+    // The renderer exists only when asked for: --render none costs no context and no per-frame work.
+    std::unique_ptr<platform::RenderSystem> renderer;
+    platform::ScreenshotSchedule shots;
+    const bool wantsShots = !o.screenshots.empty() || o.screenshotEvery > 0;
+    if (o.window || o.render == "offscreen" || wantsShots) {
+        platform::RenderOptions ro;
+        ro.backend = o.window ? platform::RenderBackend::Window : platform::RenderBackend::Offscreen;
+        ro.width = shell_host::Screen::width();
+        ro.height = shell_host::Screen::height();
+        std::string error;
+        renderer = platform::RenderSystem::Create(ro, &error);
+        if (!renderer) throw GameshellError(error);
+        for (const auto& spec : o.screenshots) {
+            auto at = platform::ScreenshotSchedule::ParseSpec(spec, &error);
+            if (!at) throw GameshellError(error);
+            shots.Add(*at);
+        }
+        shots.SetEvery(o.screenshotEvery, o.screenshotDir);
+        renderer->Attach(client.world());
+        shots.Attach(*renderer, client.world());
+    }
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
     platform::SceneManager::AddSceneLoaded([](platform::Scene& scene, platform::LoadSceneMode) {
         platform::Log::Info("scene \"" + scene.name() + "\" loaded at " +
@@ -95,10 +125,21 @@ int Run(const RunOptions& o) {
     }
     const std::string scene = platform::SceneManager::GetActiveScene().name();
     const double played = platform::Time::unscaledTime();
+    if (renderer) {
+        const auto& f = renderer->lastFrame();
+        std::cout << "gameshell: rendered " << renderer->framesDrawn() << " frames at " << renderer->width()
+                  << "x" << renderer->height() << ", last frame " << f.drawCalls << " draw calls, "
+                  << f.milliseconds << " ms\n";
+    }
+    shots.Detach();
     player.reset();
     client.Shutdown();
     if (std::string audioError = client.audio().outputError(); !audioError.empty())
         throw GameshellError(audioError);
+    if (shots.failed()) throw GameshellError(shots.error());
+    for (const auto& missed : shots.pending())
+        platform::Log::Warning("screenshot of frame " + std::to_string(missed.frame) + " (" + missed.path +
+                               ") not taken: the run ended first");
     std::cout << "gameshell: " << frames << " frames, " << played << " s of game time, scene \"" << scene
               << "\"\n";
     return 0;
@@ -147,7 +188,23 @@ const GameshellCommandRegistration kRun{
             ->check(CLI::IsMember({"none", "device"}))
             ->capture_default_str()
             ->excludes(audioOut);
-        sub->callback([o, &exitCode] { exitCode = Run(*o); });
+        sub->add_option("--render", o->render,
+                        "none (draw nothing, the default) or offscreen (EGL, no display)")
+            ->check(CLI::IsMember({"none", "offscreen"}))
+            ->capture_default_str();
+        sub->add_flag("--window", o->window, "draw into a window (needs a display); closing it ends the run");
+        sub->add_option("--screenshot", o->screenshots,
+                        "FRAME:FILE.png: write the frame as a PNG (repeatable; turns offscreen rendering on)")
+            ->allow_extra_args(false);
+        sub->add_option("--screenshot-every", o->screenshotEvery,
+                        "write every Nth frame into --screenshot-dir")
+            ->check(CLI::PositiveNumber);
+        sub->add_option("--screenshot-dir", o->screenshotDir, "folder for --screenshot-every");
+        sub->callback([o, &exitCode] {
+            if (o->screenshotEvery > 0 && o->screenshotDir.empty())
+                throw CLI::ValidationError("--screenshot-every", "needs --screenshot-dir");
+            exitCode = Run(*o);
+        });
     }};
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/content/content_system.h"
 #include "platform/core/log.h"
+#include "platform/json/json_reader.h"
 #include "platform/reflect/type_builder.h"
 
 namespace {
@@ -18,8 +19,14 @@ std::string TextOf(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 std::optional<LocalAssetBundleMap> LocalAssetBundleMap::FromJson(std::string_view json, std::string* error) {
+    platform::JsonReader::Error jsonError;
+    const auto parsed = platform::JsonReader::Parse<nlohmann::json>(json, &jsonError);
+    if (!parsed) {
+        if (error) *error = "invalid JSON at " + jsonError.ToString();
+        return std::nullopt;
+    }
     try {
-        const nlohmann::json root = nlohmann::json::parse(json);
+        const nlohmann::json& root = *parsed;
         if (!root.is_object()) throw std::invalid_argument("not a JSON object");
         LocalAssetBundleMap map;
         map.version = TextOf(root, "version");
@@ -32,8 +39,11 @@ std::optional<LocalAssetBundleMap> LocalAssetBundleMap::FromJson(std::string_vie
             }
         }
         return map;
-    } catch (const std::exception& e) {
+    } catch (const std::invalid_argument& e) {
         if (error) *error = e.what();
+        return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {
+        if (error) *error = platform::JsonReader::Reason(e);
         return std::nullopt;
     }
 }

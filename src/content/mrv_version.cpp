@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/string_util.h"
 #include "platform/device/host_activity.h"
 #include "platform/reflect/type_builder.h"
 
@@ -15,9 +16,7 @@ namespace {
 // A decimal 32-bit integer with optional surrounding white space and sign; 0 when it does not parse
 // (overflow included).
 std::int32_t ParsePart(std::string_view part) {
-    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!part.empty() && space(part.front())) part.remove_prefix(1);
-    while (!part.empty() && space(part.back())) part.remove_suffix(1);
+    part = platform::TrimWhitespace(part);
     bool negative = false;
     if (!part.empty() && (part.front() == '+' || part.front() == '-')) {
         negative = part.front() == '-';

@@ -13,6 +13,7 @@
 #include "platform/content/video_clip.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/string_util.h"
 #include "platform/core/transform.h"
 #include "platform/http/http_client.h"
 #include "platform/reflect/type_builder.h"
@@ -32,11 +33,7 @@ std::string Prefix(const char* operation) {
     return std::string("ResourceSystem:") + operation + " ";
 }
 
-bool IsBlank(std::string_view text) {
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
+using platform::IsBlank;
 
 // What an instantiated template looks like whatever it stored: at the origin, unscaled, unrotated.
 void ResetInstanceTransform(platform::SceneObject& instance) {

@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/string_util.h"
 #include "platform/lua/lua_stack.h"
 #include "platform/reflect/type_builder.h"
 #include "shell/logger.h"
@@ -16,11 +17,7 @@ namespace {
 using platform::Log;
 using platform::Value;
 
-bool IsBlank(const std::string& s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
+using platform::IsBlank;
 
 // Sets table[a][b]... for the dotted path "a.b"; every step but the last must already be a table.
 bool SetInPath(const platform::LuaTable& table, std::string_view path, const Value& value) {

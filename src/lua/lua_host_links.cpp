@@ -6,6 +6,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/object.h"
+#include "platform/core/string_util.h"
 
 namespace {
 
@@ -67,10 +68,7 @@ LuaVersion LuaVersion::Parse(const std::string& text) {
     if (parts.size() > 4) return v;
     int* fields[] = {&v.major, &v.minor, &v.fix, &v.build};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        std::string part = parts[i];
-        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front())))
-            part.erase(part.begin());
-        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back()))) part.pop_back();
+        std::string part(platform::TrimWhitespace(parts[i]));
         if (!part.empty() && part.front() == '+') part.erase(part.begin());
         int n = 0;
         const auto r = std::from_chars(part.data(), part.data() + part.size(), n);

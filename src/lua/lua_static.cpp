@@ -15,6 +15,7 @@
 #include "net/net_message_type.h"
 #include "net/network_system.h"
 #include "platform/core/private_file.h"
+#include "platform/core/string_util.h"
 #include "platform/settings/settings.h"
 #include "shell/logger.h"
 #include "xluaplus/xluaplus.h"
@@ -90,11 +91,7 @@ const Plugin& Loaded() {
     return plugin;
 }
 
-bool IsBlank(std::string_view s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
+using platform::IsBlank;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "net/net_message_type.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/string_util.h"
 #include "platform/http/http_client.h"
 #include "platform/net/resolver.h"
 #include "platform/reflect/type_builder.h"
@@ -30,9 +31,7 @@ const std::regex& IpPattern() {
     return pattern;
 }
 
-bool IsBlank(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
+using platform::IsBlank;
 
 // Script callbacks must not unwind through the frame reader or the dispatcher.
 template <class F>

@@ -9,7 +9,7 @@
 #include "platform/reflect/type_registry.h"
 #include "shell/logger.h"
 #include "ui/confirmation_dialogs.h"
-#include "ui/standin/scene_input_controller.h"
+#include "map/input/scene_input_controller.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void UIRootHelper::ShowDialog(const std::string& content, bool withCancel, Dialo
         });
     }
     m_OnDialogAction = std::move(callback);
-    ConfirmationDialogs::Shown(m_BtnConfirm.Get());
+    ConfirmationDialogs::Shown(m_BtnConfirm.Get(), content);
 }
 
 void UIRootHelper::ShowTips(const std::string& content, float duration) {

@@ -189,8 +189,22 @@ TEST(LocalAssetBundleMapTest, ReadsAndMaps) {
     EXPECT_EQ(map->GetInternalId("lua_0a.zip"), "/app/Content/bundles/lua_0a.zip");  // the first entry wins
     EXPECT_FALSE(map->GetInternalId("other.zip"));
 
-    for (const char* bad : {"[]", "{\"locations\":{}}", "{\"locations\":[{\"PrimaryKey\":3}]}", "not json"})
-        EXPECT_FALSE(LocalAssetBundleMap::FromJson(bad)) << bad;
+    struct Case {
+        const char* text;
+        const char* error;  // part of the error
+    };
+    const Case bad[] = {
+        {"[]", "not a JSON object"},
+        {"{\"locations\":{}}", "\"locations\" is not an array"},
+        {"{\"locations\":[{\"PrimaryKey\":3}]}", "\"PrimaryKey\" is not a text"},
+        {"not json", "invalid JSON at line 1, column 2: syntax error"},
+        {"{\"version\": \"1\",\n \"buildnum\": 1e400}",
+         "invalid JSON at line 2, column 18, key buildnum: number overflow"},
+    };
+    for (const Case& c : bad) {
+        EXPECT_FALSE(LocalAssetBundleMap::FromJson(c.text, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
+    }
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ std::vector<Bundle> TestBundles() {
           {"ui/Bag.PREFAB.prefab", Template("Bag"), "Assets/Contents/ui/Bag.PREFAB.prefab",
            ResourceType::Template},
           {"ui/Bag.prefab", Template("WrongBag"), "Assets/Contents/ui/Bag.prefab", ResourceType::Template},
+          {"ui/Typo.prefab",
+           R"({"format":"gs-template","version":1,"root":{"name":"Typo","children":[{"name":"Panel","actve":false}]}})",
+           "Assets/Contents/ui/Typo.prefab", ResourceType::Template},
           {"icons/a.png",
            Png(),
            "Assets/Contents/icons/a.png",
@@ -491,6 +494,25 @@ TEST_F(ResourceSystemTest, SpriteArrayLoadsAnswerNilOnFailure) {
         ASSERT_TRUE(RunUntil([&] { return run("return answer ~= false").AsBool(); })) << c.row;
         EXPECT_EQ(run("return answer").AsString(), c.want) << c.row;
     }
+}
+
+// A template the loader refuses (here an unknown key) answers none, and the log says which file, which
+// object and which key.
+TEST_F(ResourceSystemTest, RefusedTemplateIsLoggedWithFileObjectAndKey) {
+    testsupport::LogCapture log;
+    bool called = false;
+    platform::SceneObject* got = reinterpret_cast<platform::SceneObject*>(1);
+    rs->LoadPrefab("ui/Typo",
+                   Callback<LuaHandleLoadPrefab>(
+                       [&](const std::string&, platform::SceneObject* o) { called = true, got = o; }));
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    EXPECT_EQ(got, nullptr);
+    bool said = false;
+    for (const std::string& line : log.Of(platform::LogType::Error))
+        said = said ||
+               (line.find("Assets/Contents/ui/Typo.prefab") != std::string::npos &&
+                line.find("(Typo/Panel)") != std::string::npos && line.find("\"actve\"") != std::string::npos);
+    EXPECT_TRUE(said) << "no error line names the file, the object and the key";
 }
 
 // The routine of InstantiatePrefabAsync answers (name, nil) when its parent is destroyed before it starts.

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/content/content_paths.h"
+#include "platform/json/json_reader.h"
 
 namespace platform {
 
@@ -141,11 +142,13 @@ std::optional<ContentCatalog> ContentCatalog::Parse(std::string_view text, std::
         if (error) *error = check.error;
         return std::nullopt;
     };
-    Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded()) {
-        check.Fail("not valid JSON");
+    JsonReader::Error jsonError;
+    auto parsed = JsonReader::Parse<Json>(text, &jsonError);
+    if (!parsed) {
+        check.Fail("not valid JSON at " + jsonError.ToString());
         return fail();
     }
+    const Json root = std::move(*parsed);
     if (!root.is_object()) {
         check.Fail("expected a JSON object");
         return fail();

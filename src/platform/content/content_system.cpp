@@ -18,6 +18,7 @@
 #include "platform/content/video_clip.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/string_util.h"
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/reflect/type_ref.h"
@@ -74,12 +75,6 @@ std::optional<ResourceType> ResourceTypeOf(const TypeRef& expected) {
 
 std::string BundleKey(const ResourceLocation& b) {
     return b.PrimaryKey + "@" + b.Hash;
-}
-
-std::string Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return std::string(s);
 }
 
 std::string HashUrlOf(const std::string& catalogUrl) {
@@ -175,7 +170,7 @@ AsyncOperation<void> ContentSystem::Initialize() {
         if (!complete) continue;
         m_Activated = c.locator;
         m_ActivatedStem = BundleCache::CatalogStem(c.cached.url);
-        AddLocator(c.locator, {c.cached.url, Trim(c.cached.hash), true});
+        AddLocator(c.locator, {c.cached.url, std::string(platform::TrimWhitespace(c.cached.hash)), true});
         Log::Info("content: using the downloaded catalog " + c.cached.url + " (version " +
                   c.locator->Version() + ")");
         break;
@@ -306,7 +301,7 @@ AsyncOperation<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates()
         auto request = m_Http.Get(info.HashUrl, options);
         request->OnCompleted([op, state, index = index, local = info.LocalHash](HttpRequest& r) mutable {
             if (r.Succeeded()) {
-                std::string remote = Trim(r.Text());
+                std::string remote(platform::TrimWhitespace(r.Text()));
                 std::transform(remote.begin(), remote.end(), remote.begin(),
                                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
                 state->results[index].second = remote != local;

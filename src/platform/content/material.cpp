@@ -9,7 +9,11 @@ namespace platform {
 Material::Material(std::string shaderName) : m_Shader(std::move(shaderName)) {}
 
 Material::Material(const Material& other)
-    : Object(), m_Shader(other.m_Shader), m_Properties(other.m_Properties) {
+    : Object(),
+      m_Shader(other.m_Shader),
+      m_Properties(other.m_Properties),
+      m_Textures(other.m_Textures),
+      m_Keywords(other.m_Keywords) {
     SetName(other.name());
 }
 
@@ -76,6 +80,18 @@ std::string Material::GetTextureName(std::string_view name) const {
     return {};
 }
 
+void Material::SetTexture(const std::string& name, Object* texture) {
+    if (texture)
+        m_Textures[name] = Ref<Object>(texture);
+    else
+        m_Textures.erase(name);
+}
+
+Object* Material::GetTexture(std::string_view name) const {
+    auto it = m_Textures.find(name);
+    return it == m_Textures.end() ? nullptr : it->second.Get();
+}
+
 GS_REGISTRATION {
     Register<Material>("Material")
         .Base<Object>()
@@ -88,7 +104,14 @@ GS_REGISTRATION {
         .Method("GetColor", [](const Material& m, const std::string& n) { return m.GetColor(n); }, {"name"})
         .Method("SetFloat", &Material::SetFloat, {"name", "value"})
         .Method("SetVector", &Material::SetVector, {"name", "value"})
-        .Method("SetColor", &Material::SetColor, {"name", "value"});
+        .Method("SetColor", &Material::SetColor, {"name", "value"})
+        .Method("SetTexture", &Material::SetTexture, {"name", "texture"})
+        .Method("GetTexture", [](const Material& m, const std::string& n) { return m.GetTexture(n); },
+                {"name"})
+        .Method("EnableKeyword", &Material::EnableKeyword, {"keyword"})
+        .Method("DisableKeyword", &Material::DisableKeyword, {"keyword"})
+        .Method("IsKeywordEnabled",
+                [](const Material& m, const std::string& k) { return m.IsKeywordEnabled(k); }, {"keyword"});
 }
 
 }  // namespace platform

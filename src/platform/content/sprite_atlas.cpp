@@ -75,6 +75,7 @@ std::optional<SpriteAtlas::Sheet> SpriteAtlas::ParseSheet(std::string_view text,
 Sprite* SpriteAtlas::Clone(const Entry& entry) {
     m_Handed.push_back(
         Sprite::Create(entry.name + std::string(kClone), entry.rect, entry.pivot, m_PixelsPerUnit));
+    m_Handed.back()->SetTexture(m_Page.get());
     return m_Handed.back().get();
 }
 

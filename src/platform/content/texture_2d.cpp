@@ -42,6 +42,7 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
     const std::size_t row = static_cast<std::size_t>(w) * 4;
     for (int y = 0; y < h; ++y) std::memcpy(&m_Pixels[(h - 1 - y) * row], pixels + y * row, row);
     stbi_image_free(pixels);
+    ++m_Version;
     return true;
 }
 
@@ -59,6 +60,20 @@ void Texture2D::SetPixel32(int x, int y, Color32 c) {
     if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) return;
     std::uint8_t* p = &m_Pixels[(static_cast<std::size_t>(y) * m_Width + x) * 4];
     p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+    ++m_Version;
+}
+
+void Texture2D::Reinitialize(int width, int height) {
+    m_Width = width < 0 ? 0 : width;
+    m_Height = height < 0 ? 0 : height;
+    m_Pixels.assign(static_cast<std::size_t>(m_Width) * m_Height * 4, 0);
+    ++m_Version;
+}
+
+void Texture2D::SetPixels32(std::span<const std::uint8_t> rgba) {
+    if (rgba.size() != m_Pixels.size()) return;
+    std::memcpy(m_Pixels.data(), rgba.data(), rgba.size());
+    ++m_Version;
 }
 
 GS_REGISTRATION {

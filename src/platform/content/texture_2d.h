@@ -30,11 +30,18 @@ public:
     std::span<const std::uint8_t> rawData() const { return m_Pixels; }
     // Replaces size and pixels with a decoded picture; false (unchanged) when it does not decode.
     bool LoadImage(std::span<const std::uint8_t> bytes);
+    // Changes with every pixel write, so the renderer knows when to upload the picture again.
+    std::uint64_t version() const { return m_Version; }
+    // Whole-picture write: `rgba` holds width * height * 4 bytes, bottom row first.
+    void SetPixels32(std::span<const std::uint8_t> rgba);
+    // New size, every pixel transparent black.
+    void Reinitialize(int width, int height);
 
 private:
     int m_Width = 0;
     int m_Height = 0;
     std::vector<std::uint8_t> m_Pixels;  // bottom row first
+    std::uint64_t m_Version = 0;
 };
 
 }  // namespace platform

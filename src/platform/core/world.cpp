@@ -415,6 +415,7 @@ void World::Step() {
     st.RunHooks(FramePhase::EndOfFrame);
     st.RunDeferredDestroys();
     st.RunSceneLoads();
+    st.RunHooks(FramePhase::Render);
 
     st.CompactLists();
     st.inFrame = false;

@@ -10,7 +10,8 @@
 //  5. Start for behaviours not yet started, then Update in creation order;
 //  6. routines waiting for the next frame, seconds, a condition, an operation or another routine resume;
 //  7. Tweens hooks;  8. LateUpdate, then PostLateUpdate hooks;
-//  9. end of frame: routines waiting for it resume, EndOfFrame hooks, deferred destroys, scene loads.
+//  9. end of frame: routines waiting for it resume, EndOfFrame hooks, deferred destroys, scene loads;
+// 10. Render hooks (the renderer, when one is on).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +26,7 @@ class Object;
 struct WorldState;
 
 enum class ClockMode { Real, Virtual };
-enum class FramePhase { FixedStep, Input, Pumps, Tweens, PostLateUpdate, EndOfFrame };
+enum class FramePhase { FixedStep, Input, Pumps, Tweens, PostLateUpdate, EndOfFrame, Render };
 
 class World {
 public:

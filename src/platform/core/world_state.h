@@ -138,8 +138,8 @@ struct WorldState {
     void RunDeferredDestroys();
 
     // Hooks.
-    std::array<std::vector<std::shared_ptr<Hook>>, 6> hooks;
-    std::array<bool, 6> hooksRunning{};
+    std::array<std::vector<std::shared_ptr<Hook>>, 7> hooks;
+    std::array<bool, 7> hooksRunning{};
     World::HookId nextHookId = 1;
     void RunHooks(FramePhase phase);
     std::vector<std::function<void()>> startupHooks;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/core/string_util.h"
 #include "platform/core/world.h"
 #include "platform/http/download_file.h"
 
@@ -52,17 +53,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
+// A header line or field without its optional white space (spaces, tabs) and, at the end, its line break.
+std::string_view TrimFieldSpace(std::string_view text) {
+    return platform::TrimTrailing(platform::TrimLeading(text, " \t"), " \t\r\n");
 }
 
 bool ParseInt(std::string_view text, std::int64_t& value) {
-    text = Trim(text);
+    text = TrimFieldSpace(text);
     if (text.empty()) return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && value >= 0;
@@ -76,14 +73,14 @@ struct ContentRange {
 };
 
 std::optional<ContentRange> ParseContentRange(std::string_view value) {
-    value = Trim(value);
+    value = TrimFieldSpace(value);
     if (!StartsWithNoCase(value, "bytes ")) return std::nullopt;
     value.remove_prefix(6);
     const auto slash = value.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
     ContentRange range;
-    const auto span = Trim(value.substr(0, slash));
-    const auto total = Trim(value.substr(slash + 1));
+    const auto span = TrimFieldSpace(value.substr(0, slash));
+    const auto total = TrimFieldSpace(value.substr(slash + 1));
     if (total != "*" && !ParseInt(total, range.total)) return std::nullopt;
     if (span != "*") {
         const auto dash = span.find('-');
@@ -391,7 +388,7 @@ std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     t.lastActivity = Clock::now();
-    const std::string_view line = Trim(std::string_view(data, length));
+    const std::string_view line = TrimFieldSpace(std::string_view(data, length));
     if (StartsWithNoCase(line, "HTTP/")) {
         // Each response (redirects, interim answers) starts over; the last one is the result.
         t.responseHeaders.clear();
@@ -404,11 +401,11 @@ std::size_t HttpClient::OnHeader(char* data, std::size_t size, std::size_t count
             std::int64_t code = 0;
             if (ParseInt(rest.substr(0, secondSpace), code)) t.status = static_cast<long>(code);
             if (secondSpace != std::string_view::npos)
-                t.reason = std::string(Trim(rest.substr(secondSpace + 1)));
+                t.reason = std::string(TrimFieldSpace(rest.substr(secondSpace + 1)));
         }
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        t.responseHeaders.push_back(
-            {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
+        t.responseHeaders.push_back({std::string(TrimFieldSpace(line.substr(0, colon))),
+                                     std::string(TrimFieldSpace(line.substr(colon + 1)))});
     }
     return length;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/private_file.h"
+#include "platform/json/json_reader.h"
 
 namespace platform {
 namespace {
@@ -60,11 +61,13 @@ bool FloatFromJson(const json& j, float& out) {
 bool ParseDocument(const std::string& text,
                    std::map<std::string, std::variant<int, float, std::string>, std::less<>>& out,
                    std::string& why) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        why = "not valid JSON";
+    JsonReader::Error error;
+    auto parsed = JsonReader::Parse<json>(text, &error);
+    if (!parsed) {
+        why = "not valid JSON at " + error.ToString();
         return false;
     }
+    json& doc = *parsed;
     if (!doc.is_object() || !doc.contains("format") || !doc.contains("values") ||
         !doc["values"].is_object()) {
         why = "not a preferences document";

@@ -12,6 +12,7 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/json/json_reader.h"
 #include "platform/reflect/convert.h"
 #include "platform/reflect/reflect_error.h"
 #include "platform/reflect/type_registry.h"
@@ -85,9 +86,6 @@ struct SceneFile::Data {
 
     void AddNode(const Json& j, int parent, const std::string& where) {
         if (!j.is_object()) Fail(where, "an object must be a JSON object, got " + Describe(j));
-        CheckKeys(
-            j, where,
-            {"name", "id", "active", "layer", "tag", "transform", "rectTransform", "components", "children"});
         auto name = j.find("name");
         if (name == j.end() || !name->is_string() || name->get<std::string>().empty())
             Fail(where, "\"name\" must be a non-empty string");
@@ -98,6 +96,10 @@ struct SceneFile::Data {
         n.parent = parent;
         n.path = parent < 0 ? n.name : nodes[parent].path + "/" + n.name;
         std::string here = where + " (" + n.path + ")";
+        // Checked once the object's path is known, so an author learns which object holds the stray key.
+        CheckKeys(
+            j, here,
+            {"name", "id", "active", "layer", "tag", "transform", "rectTransform", "components", "children"});
         if (j.contains("transform") && j.contains("rectTransform"))
             Fail(here, "give either \"transform\" or \"rectTransform\", not both");
         n.rect = j.contains("rectTransform");
@@ -541,13 +543,10 @@ SceneFile::~SceneFile() = default;
 SceneFile SceneFile::Parse(std::string_view json, std::string sourceName) {
     auto data = std::make_shared<Data>();
     data->source = std::move(sourceName);
-    try {
-        data->json = Json::parse(json);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        auto pos = what.find("parse error");
-        data->Fail("", "not valid JSON: " + (pos == std::string::npos ? what : what.substr(pos)));
-    }
+    JsonReader::Error error;
+    auto parsed = JsonReader::Parse<Json>(json, &error);
+    if (!parsed) data->Fail("", "not valid JSON at " + error.ToString());
+    data->json = std::move(*parsed);
     const Json& j = data->json;
     if (!j.is_object()) data->Fail("", "the file must hold a JSON object, got " + Describe(j));
     auto format = j.find("format");

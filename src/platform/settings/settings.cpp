@@ -6,6 +6,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/json/json_reader.h"
+
 namespace platform {
 namespace {
 
@@ -171,11 +173,10 @@ Settings::Settings() : m_Root(nlohmann::json::object()) {}
 
 Settings Settings::FromJsonText(std::string_view text, std::string_view origin) {
     Settings s;
-    try {
-        s.m_Root = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw SettingsError(std::string(origin) + ": invalid JSON: " + e.what());
-    }
+    JsonReader::Error error;
+    auto root = JsonReader::Parse<nlohmann::json>(text, &error);
+    if (!root) throw SettingsError(std::string(origin) + ": invalid JSON at " + error.ToString());
+    s.m_Root = std::move(*root);
     if (!s.m_Root.is_object()) throw SettingsError(std::string(origin) + ": must hold a JSON object");
     return s;
 }

@@ -16,6 +16,7 @@ Canvas& Canvas::operator=(const Canvas& o) {
     m_PlaneDistance = o.m_PlaneDistance;
     m_ScaleFactor = o.m_ScaleFactor;
     m_ReferencePixelsPerUnit = o.m_ReferencePixelsPerUnit;
+    m_WorldCamera = o.m_WorldCamera;
     return *this;
 }
 
@@ -71,6 +72,7 @@ GS_REGISTRATION {
         .Property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit,
                   &Canvas::SetReferencePixelsPerUnit)
         .Serialized()
+        .Property("worldCamera", &Canvas::worldCamera, &Canvas::SetWorldCamera)
         .Property("isRootCanvas", &Canvas::isRootCanvas)
         .Property("rootCanvas", &Canvas::rootCanvas);
 }

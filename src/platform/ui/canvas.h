@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
 
 namespace platform {
 
@@ -29,6 +30,10 @@ public:
     float referencePixelsPerUnit() const { return m_ReferencePixelsPerUnit; }
     void SetReferencePixelsPerUnit(float value);
 
+    // The camera a screen-space camera canvas is drawn by (a Camera; null draws it like an overlay).
+    Behaviour* worldCamera() const { return m_WorldCamera.Get(); }
+    void SetWorldCamera(Behaviour* camera) { m_WorldCamera = Ref<Behaviour>(camera); }
+
     // No enabled canvas above it.
     bool isRootCanvas() const;
     // The top-most enabled canvas of its tree (itself when root).
@@ -44,6 +49,7 @@ private:
     float m_PlaneDistance = 100.0f;
     float m_ScaleFactor = 1.0f;
     float m_ReferencePixelsPerUnit = 100.0f;
+    Ref<Behaviour> m_WorldCamera;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/ui/sprite.h"
 
 #include <algorithm>
+
+#include "platform/content/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 
 namespace platform {
@@ -20,6 +22,14 @@ Vector2 Sprite::size() const {
     return {m_Rect.width / m_PixelsPerUnit, m_Rect.height / m_PixelsPerUnit};
 }
 
+Texture2D* Sprite::texture() const {
+    return m_Texture.Get();
+}
+
+void Sprite::SetTexture(Texture2D* texture) {
+    m_Texture = Ref<Texture2D>(texture);
+}
+
 GS_REGISTRATION {
     Register<Sprite>("Sprite")
         .Base<Object>()
@@ -28,7 +38,8 @@ GS_REGISTRATION {
         .Property("pivot", &Sprite::pivot)
         .Property("pixelsPerUnit", &Sprite::pixelsPerUnit)
         .Property("border", &Sprite::border)
-        .Property("size", &Sprite::size);
+        .Property("size", &Sprite::size)
+        .Property("texture", &Sprite::texture);
 }
 
 }  // namespace platform

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "platform/core/object.h"
+#include "platform/core/ref.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector2.h"
 #include "platform/math/vector4.h"
 
 namespace platform {
+
+class Texture2D;
 
 class Sprite : public Object {
 public:
@@ -28,12 +31,17 @@ public:
     Vector4 border() const { return m_Border; }
     // Size in world units: rect size / pixelsPerUnit.
     Vector2 size() const;
+    // The picture the rectangle is cut from (an atlas page or the sprite's own file); null when none was
+    // given or it was destroyed.
+    Texture2D* texture() const;
+    void SetTexture(Texture2D* texture);
 
 private:
     Rect m_Rect;
     Vector2 m_Pivot;
     float m_PixelsPerUnit = 100.0f;
     Vector4 m_Border;
+    Ref<Texture2D> m_Texture;
 };
 
 }  // namespace platform

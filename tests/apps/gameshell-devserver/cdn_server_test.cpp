@@ -213,19 +213,22 @@ TEST_F(CdnServerTest, ControlEndpointReplacesAddsListsAndClearsRules) {
     struct Case {
         const char* name;
         std::string body;
+        const char* says;  // part of the answer
     };
     const Case invalid[] = {
-        {"not JSON", "{"},
-        {"unknown key", R"({"path":"/a","explode":true})"},
-        {"no path", R"({"fail":1})"},
-        {"wrong type", R"({"path":"/a","fail":"two"})"},
+        {"not JSON", "{", "fault rules: invalid JSON at line 1, column 2: syntax error"},
+        {"number too large", R"({"path":"/a","fail":1e400})",
+         "fault rules: invalid JSON at line 1, column 25, key fail: number overflow parsing '1e400'"},
+        {"unknown key", R"({"path":"/a","explode":true})", "unknown fault key \"explode\""},
+        {"no path", R"({"fail":1})", "needs a \"path\""},
+        {"wrong type", R"({"path":"/a","fail":"two"})", "fault key \"fail\" has the wrong type"},
     };
     for (const auto& c : invalid) {
         SCOPED_TRACE(c.name);
         auto bad = m_Client->Post("/__faults", c.body, "application/json");
         ASSERT_TRUE(bad);
         EXPECT_EQ(bad->status, 400);
-        EXPECT_FALSE(bad->body.empty());
+        EXPECT_NE(bad->body.find(c.says), std::string::npos) << bad->body;
     }
     EXPECT_EQ(m_Server->Faults().Rules().size(), 2u);
 

@@ -50,6 +50,9 @@ TEST(GameshellCliTest, Cases) {
     std::ofstream(refuse) << R"({"privacy": {"answer": "refuse"}})";
     std::ofstream(ask) << R"({"privacy": {"answer": "ask"}})";
     const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
+    logtest::TempDir conf("cli_settings");
+    const fs::path overflow = conf.path() / "overflow.json";
+    std::ofstream(overflow) << "{\n  \"screen\": {\"width\": 1e400}\n}\n";
     struct Case {
         const char* name;
         std::string args;
@@ -69,6 +72,9 @@ TEST(GameshellCliTest, Cases) {
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
          common + " --set PROJECT_CODE=12 --set CDN_BASE_URL=x", false, 3, "CDN_BASE_URL"},
+        {"settings file with a number out of range, named with its key",
+         common + " --settings " + overflow.string() + " --frames 1", false, 3,
+         "overflow.json': invalid JSON at line 2, column 27, key screen.width: number overflow"},
         {"the demo walks to Login", common + " --clock virtual --frames 240 --log-level warning", true, 0,
          "scene \"Login\""},
         {"scenario that is not JSON: the file is named", common + " --device-scenario " + broken.string(),

@@ -189,10 +189,13 @@ TEST_F(PrefsTest, CorruptFileIsReportedTreatedAsEmptyAndKeptUntilSave) {
     struct Case {
         const char* name;
         std::string text;
+        const char* why = "";  // part of the reason given
     };
     const Case cases[] = {
         {"empty file", ""},
-        {"not json", "{\"format\": 1, \"values\": {"},
+        {"not json", "{\"format\": 1, \"values\": {", "not valid JSON at line 1, column 26"},
+        {"number too large for a double", "{\"format\": 1, \"values\": {\"A\": {\"float\": 1e400}}}",
+         "not valid JSON at line 1, column 45, key values.A.float: number overflow"},
         {"binary", std::string("\x00\xff\x13", 3)},
         {"array document", "[]"},
         {"no values", "{\"format\": 1}"},
@@ -213,6 +216,7 @@ TEST_F(PrefsTest, CorruptFileIsReportedTreatedAsEmptyAndKeptUntilSave) {
         EXPECT_FALSE(prefs.HasKey("A"));
         ASSERT_EQ(Errors().size(), 1u);
         EXPECT_NE(Errors()[0].find("corrupt preferences file"), std::string::npos) << Errors()[0];
+        EXPECT_NE(Errors()[0].find(c.why), std::string::npos) << Errors()[0];
 
         prefs.SetInt("A", 9);
         EXPECT_EQ(ReadFile(m_file), c.text);

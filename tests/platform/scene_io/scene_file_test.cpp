@@ -197,7 +197,10 @@ TEST_F(SceneFileTest, BadFilesGiveClearErrors) {
         const char* expected;
     };
     const Case cases[] = {
-        {"not json", "{\"format\": ", "f.json: not valid JSON: parse error at line 1, column 12"},
+        {"not json",
+         "{\"format\": ", "f.json: not valid JSON at line 1, column 12, key format: syntax error"},
+        {"number too large for a double", scene(R"({"name": "A", "layer": 99999009e9000000000000000})"),
+         "f.json: not valid JSON at line 1, column 97, key objects[0].layer: number overflow parsing"},
         {"no format", R"({"version": 1})", "f.json: \"format\" must be \"gs-scene\" or \"gs-template\""},
         {"wrong version", R"({"format": "gs-scene", "version": 2, "objects": []})", "\"version\" must be 1"},
         {"unknown top key", R"({"format": "gs-scene", "version": 1, "objects": [], "extra": 1})",
@@ -205,7 +208,7 @@ TEST_F(SceneFileTest, BadFilesGiveClearErrors) {
         {"nameless object", scene(R"({"layer": 1})"),
          "f.json: objects[0]: \"name\" must be a non-empty string"},
         {"typo in key", scene(R"({"name": "A", "chidlren": []})"),
-         "f.json: objects[0]: unknown key \"chidlren\""},
+         "f.json: objects[0] (A): unknown key \"chidlren\""},
         {"bad layer", scene(R"({"name": "A", "layer": 40})"),
          "\"layer\" must be a whole number from 0 to 31"},
         {"duplicate id", scene(R"({"name": "A", "id": "x"}, {"name": "B", "id": "x"})"),

@@ -134,7 +134,13 @@ TEST(Settings, FileErrorsNameTheFile) {
     TempDir dir;
     WriteFile(dir.path() / "bad.json", "{\"a\": ");
     WriteFile(dir.path() / "list.json", "[1, 2]");
+    WriteFile(dir.path() / "huge.json", "{\"screen\": {\"width\": 1e400}}");
     EXPECT_NE(ErrorOf([&] { Settings::FromFile(dir.path() / "bad.json"); }).find("bad.json': invalid JSON"),
+              std::string::npos);
+    // A number beyond a double is the library's range error, not its parse error: it is a settings error too.
+    EXPECT_NE(ErrorOf([&] {
+                  Settings::FromFile(dir.path() / "huge.json");
+              }).find("huge.json': invalid JSON at line 1, column 26, key screen.width: number overflow"),
               std::string::npos);
     EXPECT_NE(ErrorOf([&] { Settings::FromFile(dir.path() / "list.json"); }).find("must hold a JSON object"),
               std::string::npos);

@@ -1,0 +1,91 @@
+#include "platform/render/draw_list.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void DrawList::Clear() {
+    m_Vertices.clear();
+    m_Indices.clear();
+    m_Ordered.clear();
+    m_Items.clear();
+    m_Batches.clear();
+    m_Sorted = true;
+}
+
+void DrawList::Reserve(std::size_t quads) {
+    m_Vertices.reserve(quads * 4);
+    m_Indices.reserve(quads * 6);
+    m_Items.reserve(quads);
+}
+
+void DrawList::AddQuad(const Vertex* v, const DrawState& state, int sortingLayer, int sortingOrder,
+                       float distance) {
+    const auto base = static_cast<std::uint32_t>(m_Vertices.size());
+    m_Vertices.insert(m_Vertices.end(), v, v + 4);
+    const auto first = static_cast<std::uint32_t>(m_Indices.size());
+    const std::uint32_t quad[6] = {base, base + 1, base + 2, base + 2, base + 3, base};
+    m_Indices.insert(m_Indices.end(), quad, quad + 6);
+    DrawItem item{
+        state, sortingLayer, sortingOrder, distance, static_cast<std::uint32_t>(m_Items.size()), first, 6};
+    if (!m_Items.empty()) {
+        const DrawItem& last = m_Items.back();
+        if (last.sortingLayer > sortingLayer ||
+            (last.sortingLayer == sortingLayer &&
+             (last.sortingOrder > sortingOrder ||
+              (last.sortingOrder == sortingOrder && last.distance < distance))))
+            m_Sorted = false;
+    }
+    m_Items.push_back(item);
+}
+
+void DrawList::AddMesh(const Vertex* v, std::size_t vertexCount, const std::uint32_t* indices,
+                       std::size_t indexCount, const DrawState& state, int sortingLayer, int sortingOrder,
+                       float distance) {
+    const auto base = static_cast<std::uint32_t>(m_Vertices.size());
+    m_Vertices.insert(m_Vertices.end(), v, v + vertexCount);
+    const auto first = static_cast<std::uint32_t>(m_Indices.size());
+    for (std::size_t i = 0; i < indexCount; ++i) m_Indices.push_back(base + indices[i]);
+    m_Items.push_back({state, sortingLayer, sortingOrder, distance,
+                       static_cast<std::uint32_t>(m_Items.size()), first,
+                       static_cast<std::uint32_t>(indexCount)});
+    m_Sorted = false;
+}
+
+void DrawList::Repeat(std::size_t first, std::size_t end, const DrawState& state) {
+    end = std::min(end, m_Items.size());
+    for (std::size_t i = first; i < end; ++i) {
+        DrawItem copy = m_Items[i];
+        copy.state = state;
+        copy.sequence = static_cast<std::uint32_t>(m_Items.size());
+        m_Items.push_back(copy);
+    }
+}
+
+void DrawList::Sort() {
+    if (m_Sorted) return;
+    std::stable_sort(m_Items.begin(), m_Items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        return a.distance > b.distance;
+    });
+    m_Sorted = true;
+}
+
+const std::vector<DrawBatch>& DrawList::BuildBatches() {
+    m_Batches.clear();
+    m_Ordered.clear();
+    m_Ordered.reserve(m_Indices.size());
+    for (const DrawItem& item : m_Items) {
+        const auto first = static_cast<std::uint32_t>(m_Ordered.size());
+        m_Ordered.insert(m_Ordered.end(), m_Indices.begin() + item.firstIndex,
+                         m_Indices.begin() + item.firstIndex + item.indexCount);
+        if (!m_Batches.empty() && m_Batches.back().state.SameBatch(item.state))
+            m_Batches.back().indexCount += item.indexCount;
+        else
+            m_Batches.push_back({item.state, first, item.indexCount});
+    }
+    return m_Batches;
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// An SDL2 window with a GLES 3 context.
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "platform/render/gl.h"
+#include "platform/render/render_context.h"
+
+namespace platform {
+namespace {
+
+class SdlWindowContext final : public RenderContext {
+public:
+    ~SdlWindowContext() override {
+        if (m_Context) SDL_GL_DeleteContext(m_Context);
+        if (m_Window) SDL_DestroyWindow(m_Window);
+        if (m_Inited) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Init(const std::string& title, int width, int height, std::string* error) {
+        auto fail = [&](const std::string& what) {
+            if (error) *error = "window: " + what;
+            return false;
+        };
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland))
+            return fail("no display (DISPLAY is not set); use --render offscreen to draw without one");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return fail(std::string("cannot open the display: ") + SDL_GetError());
+        m_Inited = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        m_Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                    height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+        if (!m_Window) return fail(std::string("cannot create the window: ") + SDL_GetError());
+        m_Context = SDL_GL_CreateContext(m_Window);
+        if (!m_Context) return fail(std::string("cannot create a GLES 3 context: ") + SDL_GetError());
+        SDL_GL_MakeCurrent(m_Window, m_Context);
+        SDL_GL_SetSwapInterval(0);
+        return true;
+    }
+
+    bool hasWindow() const override { return true; }
+
+    void Present(unsigned readFramebuffer, int width, int height) override {
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        SDL_GL_SwapWindow(m_Window);
+    }
+
+    bool PollEvents(int* width, int* height) override {
+        bool open = true;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (m_EventSink) m_EventSink(&e);
+            if (e.type == SDL_QUIT) open = false;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                if (width) *width = e.window.data1;
+                if (height) *height = e.window.data2;
+            }
+        }
+        return open;
+    }
+
+private:
+    bool m_Inited = false;
+    SDL_Window* m_Window = nullptr;
+    SDL_GLContext m_Context = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderContext> RenderContext::CreateWindow(const std::string& title, int width, int height,
+                                                           std::string* error) {
+    auto ctx = std::make_unique<SdlWindowContext>();
+    if (!ctx->Init(title, width, height, error)) return nullptr;
+    return ctx;
+}
+
+}  // namespace platform
