@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/json/json_reader.h"
 #include "platform/settings/settings.h"
 
 namespace platform {
@@ -222,12 +223,11 @@ std::shared_ptr<const DeviceScenario> g_Current;
 }  // namespace
 
 DeviceScenario DeviceScenario::Parse(const std::string& text, const std::string& origin) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw DeviceScenarioError("device scenario " + origin + ": not valid JSON: " + e.what());
-    }
+    JsonReader::Error error;
+    std::optional<json> parsed = JsonReader::Parse<json>(text, &error);
+    if (!parsed)
+        throw DeviceScenarioError("device scenario " + origin + ": not valid JSON: " + error.ToString());
+    const json& root = *parsed;
     DeviceScenario s;
     s.origin = origin;
     Reader r(root, origin, "",

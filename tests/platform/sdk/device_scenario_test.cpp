@@ -63,7 +63,8 @@ TEST(DeviceScenarioTest, BadInputNamesTheFileAndTheKey) {
         const char* says;
     };
     const Case cases[] = {
-        {"not JSON", "{\"privacy\": ", "bad.json: not valid JSON"},
+        {"not JSON", "{\"privacy\": ", "bad.json: not valid JSON: line 1"},
+        {"number too large", R"({"privacy": {"delay": 1e999}})", "bad.json: not valid JSON: line 1, column"},
         {"not an object", "[1, 2]", "bad.json: \"(top level)\": expected an object"},
         {"unknown top-level key", R"({"privcy": {}})", "bad.json: \"privcy\": unknown key"},
         {"unknown nested key", R"({"taptap": {"account": {"nick": "x"}}})",
