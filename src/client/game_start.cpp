@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "audio/audio_system.h"
 #include "client/boot.h"
 #include "client/host_device.h"
-#include "audio/audio_system.h"
 #include "content/resource_system.h"
 #include "lua/lua_reader.h"
 #include "lua/lua_system.h"

@@ -50,6 +50,14 @@ TEST(GameshellCliTest, Cases) {
     std::ofstream(refuse) << R"({"privacy": {"answer": "refuse"}})";
     std::ofstream(ask) << R"({"privacy": {"answer": "ask"}})";
     const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
+    const std::string badScript = (data.path() / "bad.jsonl").string();
+    {
+        std::FILE* f = std::fopen(badScript.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(
+            "{\"frame\": 1, \"action\": \"tap\", \"pos\": [1, 2]}\n{\"frame\": 2, \"action\": \"tap\"}\n", f);
+        std::fclose(f);
+    }
     logtest::TempDir conf("cli_settings");
     const fs::path overflow = conf.path() / "overflow.json";
     std::ofstream(overflow) << "{\n  \"screen\": {\"width\": 1e400}\n}\n";
@@ -72,9 +80,27 @@ TEST(GameshellCliTest, Cases) {
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
          common + " --set PROJECT_CODE=12 --set CDN_BASE_URL=x", false, 3, "CDN_BASE_URL"},
+        {"an input script line that does not parse stops the run before it starts",
+         common + " --clock virtual --frames 1 --input " + badScript, false, 0,
+         "bad.jsonl:2: missing \"pos\""},
+        {"an input script that cannot be read", common + " --frames 1 --input /nonexistent/in.jsonl", false,
+         0, "/nonexistent/in.jsonl: cannot read"},
+        {"an automation address that is not one", common + " --frames 1 --automation nohost:1", false, 0,
+         "the host must be an IPv4 address"},
+        {"an audio file that cannot be written",
+         common + " --clock virtual --frames 5 --audio-out /nonexistent-dir/o.wav", false, 0,
+         "cannot write the audio file /nonexistent-dir/o.wav"},
+        {"unknown audio output", common + " --audio speaker --frames 1", false, 0, "--audio"},
         {"settings file with a number out of range, named with its key",
          common + " --settings " + overflow.string() + " --frames 1", false, 3,
          "overflow.json': invalid JSON at line 2, column 27, key screen.width: number overflow"},
+        {"a Blowfish key that cannot be used stops the start, not the encryption",
+         common + " --set network.blowfish_key=zz --frames 1", false, 3, "network.blowfish_key"},
+        {"a frame limit below one byte", common + " --set network.max_frame_bytes=-1 --frames 1", false, 3,
+         "network.max_frame_bytes"},
+        {"a version code that is not a number", common + " --set app.version_code=x --frames 1", false, 3,
+         "app.version_code"},
+        {"a screen of no pixels", common + " --set screen.width=0 --frames 1", false, 3, "screen.width"},
         {"the demo walks to Login", common + " --clock virtual --frames 240 --log-level warning", true, 0,
          "scene \"Login\""},
         {"scenario that is not JSON: the file is named", common + " --device-scenario " + broken.string(),

@@ -495,9 +495,22 @@ TEST_F(PluginTest, ScriptErrorsAreLoggedWithTracebackAndNeverEscape) {
     EXPECT_NE(s_Logs[0].text.find("OnNetMessage is not defined"), std::string::npos);
 
     // Without the host's LogPrint the report goes to stderr; nothing else changes.
-    Run("LogPrint = nil; OnNetMessage = function() error('quiet') end");
+    s_Logs.clear();
+    Run("LogPrint = nil; handled = {} "
+        "OnNetMessage = function(v) handled[#handled + 1] = v; if v == 1 then error('quiet') end end");
+    ::testing::internal::CaptureStderr();
     Recv(Unhex("01"));
     Recv(Unhex("c1"));
+    Recv(Unhex("02"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[xluaplus]OnNetMessage error: "), std::string::npos) << err;
+    EXPECT_NE(err.find("quiet"), std::string::npos) << err;
+    EXPECT_NE(err.find("[xluaplus]luaplus_recvnetdata: cannot decode the message (1 bytes)"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(s_Logs.empty());
+    Run("handled = table.concat(handled, ',')");
+    EXPECT_EQ(GlobalString("handled"), "1,2");
 }
 
 TEST_F(PluginTest, HandlerFailuresBecomeLuaErrors) {
