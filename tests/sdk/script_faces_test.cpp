@@ -38,7 +38,8 @@ TEST(SdkScriptFacesTest, ScriptsCallEveryFacadeMember) {
     )";
     const auto result = env->DoString(chunk);
     ASSERT_TRUE(result) << result.error.ToString();
-    EXPECT_EQ(result.values[0].AsString(), "0;false,false;true,false,0;|false,-1;true,false;true,false,true;");
+    EXPECT_EQ(result.values[0].AsString(),
+              "0;false,false;true,false,0;|false,-1;true,false;true,false,true;");
     EXPECT_TRUE(GameSDK::instance()->IsAgreePrivacy());
 }
 

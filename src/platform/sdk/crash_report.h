@@ -5,8 +5,8 @@
 //
 // Script errors are the engine log's exception lines and the Lua host's error lines ("LuaSystem..." /
 // "[LuaSystem]..."); each message is recorded once per run, at most 50 per run (an error in a per-frame
-// function repeats every frame). A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes its file from the
-// handler with async-signal-safe calls only, then lets the signal end the process as it would have.
+// function repeats every frame). A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes its file
+// from the handler with async-signal-safe calls only, then lets the signal end the process as it would have.
 #include <filesystem>
 #include <string>
 
