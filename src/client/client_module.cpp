@@ -8,6 +8,7 @@
 #include "map/input/input_module.h"
 #include "map/map_module.h"
 #include "net/net_module.h"
+#include "net/web_access_module.h"
 #include "platform/anim/anim_module.h"
 #include "platform/audio/audio_module.h"
 #include "platform/behaviortree/behaviortree_module.h"
@@ -24,6 +25,7 @@
 #include "platform/tilemap/tilemap_module.h"
 #include "platform/tween/tween_module.h"
 #include "platform/ui/ui_module.h"
+#include "sdk/sdk_module.h"
 #include "shell/shell_module.h"
 #include "ui/ui_module.h"
 
@@ -63,6 +65,8 @@ void RegisterClientModule() {
         platform::RegisterPlatformSkeletonModule();
         platform::RegisterPlatformAnimModule();
         RegisterAnimModule();
+        RegisterNetWebModule();
+        RegisterSdkModule();
         platform::RunRegistration(&RegisterBootTypes);
         platform::RunRegistration(&RegisterControlBindingTypes);
         platform::RunRegistration(&RegisterGameLoadingTypes);

@@ -166,7 +166,7 @@ std::string WebAccessManager::GetLoginUrl() {
     return {};
 }
 
-GS_REGISTRATION {
+void RegisterWebAccessManagerTypes() {
     using namespace platform;
     auto b = Register<WebAccessManager>("WebAccessManager");
     b.Base<Behaviour>().Doc("The web service's region list, announcements and login-server address.");

@@ -118,7 +118,7 @@ void GameSDK::CallInitSDK() {
     NativeConnect::CallNative("InitSDK", {code});
 }
 
-GS_REGISTRATION {
+void RegisterGameSdkTypes() {
     using namespace platform;
     auto b = Register<GameSDK>("GameSDK");
     b.Base<Behaviour>().Doc("The maker SDK's bridge: privacy consent, permissions, initialisation.");

@@ -64,7 +64,7 @@ bool GameSDKListener::OnNativeMessage(std::string_view method, const std::option
     return true;
 }
 
-GS_REGISTRATION {
+void RegisterGameSdkListenerTypes() {
     platform::Register<GameSDKListener>("GameSDKListener")
         .Base<platform::Behaviour>()
         .Doc("Receives the maker SDK's messages and posts their results to the scripts.")

@@ -54,7 +54,7 @@ void NativeConnect::Reset() {
     C() = Cache{};
 }
 
-GS_REGISTRATION {
+void RegisterNativeConnectTypes() {
     platform::Register<NativeConnect>("NativeConnect")
         .Static()
         .Doc("Calls the running Android activity's methods by name (text arguments, no result).")

@@ -172,7 +172,7 @@ HostRoutine Host(const char* name, F make) {
 
 }  // namespace
 
-GS_REGISTRATION {
+void RegisterTapGameAdsSdkTypes() {
     using namespace platform;
     auto b = Register<TapGameAdsSDK>("TapGameAdsSDK");
     b.Base<Behaviour>().Doc("Reward-video ads: load, show, and the reward once the server connection is up.");

@@ -217,7 +217,7 @@ HostRoutine Host(const char* name, F make) {
 
 }  // namespace
 
-GS_REGISTRATION {
+void RegisterTapGameSdkTypes() {
     using namespace platform;
     auto b = Register<TapGameSDK>("TapGameSDK");
     b.Base<Behaviour>().Doc("TapTap sign-in, compliance (age, play time, payments) and analytics events.");

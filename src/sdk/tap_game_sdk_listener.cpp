@@ -28,7 +28,7 @@ void TapGameSDKListener::OnAdsClose() {
     LuaSystem::instance()->PostLuaEvent("SDK_ADS_CLOSE", "");
 }
 
-GS_REGISTRATION {
+void RegisterTapGameSdkListenerTypes() {
     platform::Register<TapGameSDKListener>("TapGameSDKListener")
         .Base<platform::Behaviour>()
         .Doc("Posts the TapTap bridges' results to the scripts.")

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lua/lua_system.h"
+#include "net/web_access_module.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
@@ -17,6 +18,7 @@
 #include "platform/sdk/simulated_device.h"
 #include "platform/settings/settings.h"
 #include "sdk/native_connect.h"
+#include "sdk/sdk_module.h"
 #include "support/log_capture.h"
 #include "tests/shell/log_test_support.h"
 
@@ -25,6 +27,8 @@ using testsupport::LogCapture;
 namespace sdktest {
 
 class SdkWorld {
+    bool registered = (RegisterSdkModule(), RegisterNetWebModule(), true);
+
 public:
     explicit SdkWorld(const std::string& scenarioJson = "{}", const std::string& tag = "sdk")
         : dir(tag), settings(logtest::InstallSettings(dir.path())) {
