@@ -4,6 +4,7 @@
 
 #include "client/client_module.h"
 #include "gameshell_command.h"
+#include "platform/sdk/device_scenario.h"
 #include "platform/settings/settings.h"
 
 namespace {
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     } catch (const platform::SettingsError& e) {
+        std::cerr << "gameshell: " << e.what() << "\n";
+        return kExitSettings;
+    } catch (const platform::DeviceScenarioError& e) {
         std::cerr << "gameshell: " << e.what() << "\n";
         return kExitSettings;
     } catch (const GameshellError& e) {

@@ -8,6 +8,7 @@
 #include "map/input/input_module.h"
 #include "map/map_module.h"
 #include "net/net_module.h"
+#include "net/web_access_module.h"
 #include "platform/anim/anim_module.h"
 #include "platform/audio/audio_module.h"
 #include "platform/behaviortree/behaviortree_module.h"
@@ -19,11 +20,12 @@
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/render_module.h"
-#include "platform/skeleton/skeleton_scene_module.h"
+#include "platform/skeleton/skeleton_module.h"
 #include "platform/text/text_module.h"
 #include "platform/tilemap/tilemap_module.h"
 #include "platform/tween/tween_module.h"
 #include "platform/ui/ui_module.h"
+#include "sdk/sdk_module.h"
 #include "shell/shell_module.h"
 #include "ui/ui_module.h"
 
@@ -49,20 +51,22 @@ void RegisterClientModule() {
         RegisterEventsModule();
         RegisterNetModule();
         RegisterLuaModule();
-        platform::RegisterPlatformRenderModule();
-        platform::RegisterPlatformSkeletonSceneModule();
-        platform::RegisterPlatformAnimModule();
-        RegisterAnimModule();
         platform::RegisterPlatformDeviceModule();
         RegisterContentModule();
         RegisterAudioModule();
         RegisterMapInputModule();
-        platform::RegisterPlatformTextModule();
         RegisterUiModule();
         platform::RegisterPlatformTilemapModule();
-        platform::RegisterPlatformPhysics2dModule();
-        platform::RegisterPlatformPathfindingModule();
         RegisterMapModule();
+        platform::RegisterPlatformPhysics2dModule();
+        platform::RegisterPlatformRenderModule();
+        platform::RegisterPlatformTextModule();
+        platform::RegisterPlatformPathfindingModule();
+        platform::RegisterPlatformSkeletonModule();
+        platform::RegisterPlatformAnimModule();
+        RegisterAnimModule();
+        RegisterNetWebModule();
+        RegisterSdkModule();
         platform::RunRegistration(&RegisterBootTypes);
         platform::RunRegistration(&RegisterControlBindingTypes);
         platform::RunRegistration(&RegisterGameLoadingTypes);

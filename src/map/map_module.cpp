@@ -7,40 +7,36 @@
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/tilemap/tilemap_module.h"
-#include "platform/tween/tween_module.h"
 #include "platform/ui/ui_module.h"
 #include "shell/shell_module.h"
-#include "ui/ui_module.h"
 
 // At the end of each class's .cpp.
+void RegisterMapFlagTileTypes();
+void RegisterMapLayoutTypes();
+
 void RegisterCharacterController2dTypes();
 void RegisterDragAdsorptionScreenTypes();
 void RegisterFishAilerpTypes();
 void RegisterGlobalUiClickTypes();
 void RegisterHomeRoleAilerpTypes();
-void RegisterMapFlagTileTypes();
-void RegisterMapLayoutTypes();
 void RegisterPathGraphExtensionsTypes();
-
 void RegisterMapModule() {
     static const bool registered = [] {
         RegisterShellModule();
         RegisterLuaModule();
         platform::RegisterPlatformReflectModule();
         platform::RegisterPlatformTilemapModule();
-        platform::RegisterPlatformPathfindingModule();
         platform::RegisterPlatformPhysics2dModule();
+        platform::RegisterPlatformPathfindingModule();
         platform::RegisterPlatformInputModule();
         platform::RegisterPlatformUiModule();
-        platform::RegisterPlatformTweenModule();
-        RegisterUiModule();
+        platform::RunRegistration(&RegisterMapFlagTileTypes);
+        platform::RunRegistration(&RegisterMapLayoutTypes);
         platform::RunRegistration(&RegisterCharacterController2dTypes);
         platform::RunRegistration(&RegisterDragAdsorptionScreenTypes);
         platform::RunRegistration(&RegisterFishAilerpTypes);
         platform::RunRegistration(&RegisterGlobalUiClickTypes);
         platform::RunRegistration(&RegisterHomeRoleAilerpTypes);
-        platform::RunRegistration(&RegisterMapFlagTileTypes);
-        platform::RunRegistration(&RegisterMapLayoutTypes);
         platform::RunRegistration(&RegisterPathGraphExtensionsTypes);
         return true;
     }();

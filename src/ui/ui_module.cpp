@@ -1,17 +1,15 @@
 #include "ui/ui_module.h"
 
-#include "content/content_module.h"
 #include "events/events_module.h"
 #include "map/input/input_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
-#include "platform/render/render_module.h"
-#include "platform/text/text_module.h"
-#include "platform/tween/tween_module.h"
 #include "platform/ui/ui_module.h"
 #include "shell/shell_module.h"
 
 // At the end of each class's .cpp.
+void RegisterUiRootHelperTypes();
+
 void RegisterCameraGaussianBlurTypes();
 void RegisterEngineExtentionTypes();
 void RegisterMrvToolsTypes();
@@ -19,25 +17,20 @@ void RegisterSceneObjectExtentionTypes();
 void RegisterTransformExtentionTypes();
 void RegisterUiFollowTargetTypes();
 void RegisterUiImageSolidColorTypes();
-void RegisterUiRootHelperTypes();
 void RegisterUiScreenBlurTextureTypes();
 void RegisterUiSectorLayoutTypes();
 void RegisterUiTextPunctuationExtentionTypes();
 void RegisterUiToggleGroupTypes();
 void RegisterUiToggleItemTypes();
 void RegisterUiTrackTargetTypes();
-
 void RegisterUiModule() {
     static const bool registered = [] {
         RegisterShellModule();
         RegisterEventsModule();
         RegisterMapInputModule();
-        RegisterContentModule();
         platform::RegisterPlatformReflectModule();
         platform::RegisterPlatformUiModule();
-        platform::RegisterPlatformRenderModule();
-        platform::RegisterPlatformTextModule();
-        platform::RegisterPlatformTweenModule();
+        platform::RunRegistration(&RegisterUiRootHelperTypes);
         platform::RunRegistration(&RegisterCameraGaussianBlurTypes);
         platform::RunRegistration(&RegisterEngineExtentionTypes);
         platform::RunRegistration(&RegisterMrvToolsTypes);
@@ -45,7 +38,6 @@ void RegisterUiModule() {
         platform::RunRegistration(&RegisterTransformExtentionTypes);
         platform::RunRegistration(&RegisterUiFollowTargetTypes);
         platform::RunRegistration(&RegisterUiImageSolidColorTypes);
-        platform::RunRegistration(&RegisterUiRootHelperTypes);
         platform::RunRegistration(&RegisterUiScreenBlurTextureTypes);
         platform::RunRegistration(&RegisterUiSectorLayoutTypes);
         platform::RunRegistration(&RegisterUiTextPunctuationExtentionTypes);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/audio_module.h"
 #include "audio/audio_system.h"
 #include "content/content_fixture.h"
 #include "content/resource_system.h"
@@ -63,6 +64,7 @@ inline const std::map<std::string, std::string>& StandardClips() {
 class AudioSystemWorld {
 public:
     explicit AudioSystemWorld(const char* mixerJson = kStandardMixer) {
+        RegisterAudioModule();
         using namespace content_shell_test;
         world.SetClock(platform::ClockMode::Virtual);
         world.SetVirtualStep(0.01);

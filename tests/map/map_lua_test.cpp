@@ -21,7 +21,10 @@ using namespace luahost;
 
 namespace {
 
-class MapLuaTest : public LuaHostTest {};
+class MapLuaTest : public LuaHostTest {
+protected:
+    bool mapRegistered = (RegisterMapModule(), true);
+};
 
 TEST_F(MapLuaTest, ScriptsMarkBlocksAndFindPaths) {
     Create({{"preload.lua", "trace = {}"}});

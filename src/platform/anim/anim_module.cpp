@@ -1,5 +1,4 @@
 #include "platform/anim/anim_module.h"
-
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/tween/tween_module.h"
@@ -8,8 +7,8 @@
 namespace platform {
 
 // At the end of each class's .cpp.
-void RegisterAnimatorTypes();
 void RegisterAnimatorControllerTypes();
+void RegisterAnimatorTypes();
 void RegisterTweenAnimationTypes();
 void RegisterVirtualCameraTypes();
 
@@ -18,8 +17,8 @@ void RegisterPlatformAnimModule() {
         RegisterPlatformReflectModule();
         RegisterPlatformTweenModule();
         RegisterPlatformUiModule();
-        RunRegistration(&RegisterAnimatorTypes);
         RunRegistration(&RegisterAnimatorControllerTypes);
+        RunRegistration(&RegisterAnimatorTypes);
         RunRegistration(&RegisterTweenAnimationTypes);
         RunRegistration(&RegisterVirtualCameraTypes);
         return true;

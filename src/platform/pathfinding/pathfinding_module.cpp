@@ -1,5 +1,4 @@
 #include "platform/pathfinding/pathfinding_module.h"
-
 #include "platform/physics2d/physics2d_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"

@@ -1,5 +1,4 @@
 #include "platform/text/text_module.h"
-
 #include "platform/content/content_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
@@ -14,10 +13,10 @@ void RegisterTextLayoutTypes();
 
 void RegisterPlatformTextModule() {
     static const bool registered = [] {
+        RegisterPlatformReflectModule();
         RegisterPlatformUiModule();
         RegisterPlatformContentModule();
         RegisterPlatformRenderModule();
-        RegisterPlatformReflectModule();
         RunRegistration(&RegisterFontTypes);
         RunRegistration(&RegisterTextLayoutTypes);
         return true;

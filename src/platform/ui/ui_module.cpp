@@ -18,7 +18,6 @@ namespace platform {
 void RegisterButtonTypes();
 void RegisterCanvasTypes();
 void RegisterCanvasGroupTypes();
-void RegisterCanvasScalerTypes();
 void RegisterEventTypes();
 void RegisterGraphicTypes();
 void RegisterImageTypes();
@@ -30,6 +29,7 @@ void RegisterTextTypes();
 void RegisterToggleTypes();
 void RegisterUiTweensTypes();
 
+void RegisterCanvasScalerTypes();
 void RegisterPlatformUiModule() {
     static const bool registered = [] {
         RegisterPlatformTweenModule();
@@ -38,7 +38,6 @@ void RegisterPlatformUiModule() {
         RunRegistration(&RegisterButtonTypes);
         RunRegistration(&RegisterCanvasTypes);
         RunRegistration(&RegisterCanvasGroupTypes);
-        RunRegistration(&RegisterCanvasScalerTypes);
         RunRegistration(&::RegisterCanvasScreenTypes);
         RunRegistration(&RegisterEventTypes);
         RunRegistration(&::RegisterEventSystemTypes);
@@ -54,6 +53,7 @@ void RegisterPlatformUiModule() {
         RunRegistration(&RegisterTextTypes);
         RunRegistration(&RegisterToggleTypes);
         RunRegistration(&RegisterUiTweensTypes);
+        RunRegistration(&RegisterCanvasScalerTypes);
         return true;
     }();
     (void)registered;

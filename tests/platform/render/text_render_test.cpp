@@ -105,6 +105,7 @@ TEST(TextLayoutTest, MissingFontAndGlyphAreReported) {
 
 class TextRender : public RenderFixture {
 protected:
+    bool registered = (RegisterPlatformTextModule(), true);
     TextRender() {
         frameWidth = 256;
         frameHeight = 192;
