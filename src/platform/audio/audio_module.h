@@ -1,7 +1,6 @@
 #pragma once
-// Registers the script face of the classes of gs_platform_audio (src/platform/audio), after the modules it
-// builds on. Runs once however often it is called; call it before the first type lookup
-// (docs/registration.md).
+// Registers the script face of the classes of src/platform/audio, after the modules it builds on.
+// Runs once however often it is called; call it before the first type lookup (docs/registration.md).
 
 namespace platform {
 
