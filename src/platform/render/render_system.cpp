@@ -167,6 +167,7 @@ void RenderSystem::DrawCamera(Camera& camera, const std::vector<Canvas*>& canvas
             break;
     }
     m_List->Clear();
+    m_List->SetViewer(camera.transform().position(), camera.transform().forward());
     for (Renderer* r : Renderer::all())
         if (r->isActiveAndEnabled() && camera.Sees(r->sceneObject().layer())) r->Collect(*m_List, camera);
     m_List->Sort();
