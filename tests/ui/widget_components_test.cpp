@@ -18,6 +18,7 @@
 #include "platform/ui/raw_image.h"
 #include "platform/ui/text.h"
 #include "render_fixture.h"
+#include "shell/fps_show.h"
 #include "ui/camera_gaussian_blur.h"
 #include "ui/mrv_tools.h"
 #include "ui/scene_object_extention.h"
@@ -328,6 +329,22 @@ TEST_F(Widgets, SolidColourAndBlurChangeWhatIsDrawn) {
     Frame();
     EXPECT_EQ(raw->texture(), grab->texture());
     EXPECT_FALSE(grab->isPerformingScreenGrab) << "once per enable";
+}
+
+TEST_F(Widgets, FpsShowDrawsItsLabel) {
+    auto* fps = Make("fps")->AddComponent<FPSShow>();
+    fps->rect = Rect(4, 4, 150, 40);  // from the top-left
+    Frame();
+    int lit = 0;
+    for (int y = kHeight - 40; y < kHeight - 4; ++y)
+        for (int x = 4; x < 100; ++x) lit += Pixel(x, y).r > 128;
+    EXPECT_EQ(lit, 0) << "nothing while display is off";
+    fps->display = true;
+    Frame();
+    EXPECT_EQ(fps->label.rfind("FPS:", 0), 0u);
+    for (int y = kHeight - 40; y < kHeight - 4; ++y)
+        for (int x = 4; x < 100; ++x) lit += Pixel(x, y).r > 128 && Pixel(x, y).g < 80;
+    EXPECT_GT(lit, 20) << "red label pixels in the top-left corner";
 }
 
 }  // namespace
