@@ -15,6 +15,7 @@
 #include "platform/text/text_layout.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/pointer_event_data.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/text.h"
 #include "render_fixture.h"
@@ -28,6 +29,7 @@
 #include "ui/ui_screen_blur_texture.h"
 #include "ui/ui_sector_layout.h"
 #include "ui/ui_text_punctuation_extention.h"
+#include "ui/ui_text_url.h"
 #include "ui/ui_toggle_group.h"
 #include "ui/ui_toggle_item.h"
 #include "ui/ui_track_target.h"
@@ -329,6 +331,59 @@ TEST_F(Widgets, SolidColourAndBlurChangeWhatIsDrawn) {
     Frame();
     EXPECT_EQ(raw->texture(), grab->texture());
     EXPECT_FALSE(grab->isPerformingScreenGrab) << "once per enable";
+}
+
+TEST_F(Widgets, LinkLabelSitsOverTheLinkNameAndOpensOnClick) {
+    Text* paragraph = Paragraph(120);
+    SceneObject* urlObj = Make("txtUrl", &paragraph->sceneObject(), true);
+    auto* label = urlObj->AddComponent<Text>();
+    auto* link = paragraph->sceneObject().AddComponent<UITextUrl>();
+    link->txtContent = Ref<Text>(paragraph);
+    link->txtUrlName = Ref<Text>(label);
+    std::vector<std::string> opened;
+    UITextUrl::SetUrlOpener([&opened](const std::string& url) { opened.push_back(url); });
+    struct Case {
+        const char* name;
+        std::string text, url, urlName;
+        bool shown;
+        int line;  // of the link name
+    };
+    const Case cases[] = {
+        {"first line", "see terms here", "https://example.test/t", "terms", true, 0},
+        {"wrapped to the second line", "please read the privacy notice", "https://example.test/p", "notice",
+         true, 1},
+        {"no address", "plain text", "", "x", false, -1},
+        {"no name", "plain text", "https://example.test", "", false, -1},
+    };
+    for (const Case& c : cases) {
+        link->SetTextAndUrl(c.text, c.url, c.urlName);
+        Frame();
+        EXPECT_EQ(urlObj->activeSelf(), c.shown) << c.name;
+        if (!c.shown) {
+            EXPECT_EQ(link->m_url, "") << c.name;
+            EXPECT_EQ(paragraph->text(), c.text) << c.name;
+            continue;
+        }
+        EXPECT_EQ(label->text(), c.urlName) << c.name;
+        EXPECT_NE(paragraph->text().find("<color=#0000000>" + c.urlName + "</color>"), std::string::npos)
+            << c.name;
+        const auto* rt = label->rectTransform();
+        TextGenerator gen;
+        gen.Populate(paragraph->text(), TextLayout::GetGenerationSettings(*paragraph));
+        const float lineTop = gen.lines()[c.line].topY;
+        EXPECT_NEAR(rt->anchoredPosition().y, lineTop, 0.5f) << c.name << ": y is the top of the link's line";
+        EXPECT_GT(rt->sizeDelta().x, 0.0f) << c.name;
+        EXPECT_NEAR(rt->sizeDelta().y, 16.0f, 0.5f) << c.name << ": one line of the font size";
+    }
+    link->SetTextAndUrl("see terms here", "https://example.test/t", "terms");
+    PointerEventData click;
+    click.pointerCurrentRaycast.gameObject = Ref<SceneObject>(&paragraph->sceneObject());
+    link->OnPointerClick(click);
+    EXPECT_TRUE(opened.empty()) << "only a click on the object named txtUrl opens the link";
+    click.pointerCurrentRaycast.gameObject = Ref<SceneObject>(urlObj);
+    link->OnPointerClick(click);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.test/t"});
+    UITextUrl::SetUrlOpener({});
 }
 
 TEST_F(Widgets, FpsShowDrawsItsLabel) {
