@@ -28,6 +28,7 @@
 #include "ui/ui_image_solid_color.h"
 #include "ui/ui_screen_blur_texture.h"
 #include "ui/ui_sector_layout.h"
+#include "ui/ui_text_extend.h"
 #include "ui/ui_text_punctuation_extention.h"
 #include "ui/ui_text_url.h"
 #include "ui/ui_toggle_group.h"
@@ -384,6 +385,33 @@ TEST_F(Widgets, LinkLabelSitsOverTheLinkNameAndOpensOnClick) {
     link->OnPointerClick(click);
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.test/t"});
     UITextUrl::SetUrlOpener({});
+}
+
+TEST_F(Widgets, SingleLineTextsTakeTheirOwnAlignment) {
+    SceneObject* canvas = &OverlayCanvas()->sceneObject();
+    auto lit = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += Pixel(x, y).r > 100;
+        return n;
+    };
+    Text* one = Element("one", canvas, {0, 60, 160, 60})->AddComponent<Text>();
+    one->SetText("ab");
+    one->SetFontSize(16);
+    Frame();
+    EXPECT_GT(lit(0, 40, 90, 120), 0) << "upper left without the component";
+    one->sceneObject().AddComponent<UITextExtend>();
+    Frame();
+    EXPECT_EQ(lit(0, 40, 90, 120), 0);
+    EXPECT_GT(lit(60, 100, 75, 105), 0) << "middle centre with it";
+    Text* two = Element("two", canvas, {0, 0, 30, 60})->AddComponent<Text>();
+    two->SetText("ab cd ef");
+    two->SetFontSize(16);
+    two->sceneObject().AddComponent<UITextExtend>();
+    Frame();
+    EXPECT_GT(lit(0, 30, 44, 60), 0) << "several lines keep the component's upper-left alignment";
+    Make("plain")->AddComponent<UITextExtend>();
+    EXPECT_TRUE(LoggedContaining("UITextExtend not found UI.Text Component, object=plain"));
 }
 
 TEST_F(Widgets, FpsShowDrawsItsLabel) {
