@@ -24,8 +24,10 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/lua/lua_env.h"
+#include "platform/ui/image.h"
 #include "support/listen_thread.h"
 #include "support/log_capture.h"
+#include "ui/engine_extention.h"
 
 using namespace content_shell_test;
 using platform::LogType;
@@ -511,9 +513,9 @@ TEST_F(ResourceSystemTest, RefusedTemplateIsLoggedWithFileObjectAndKey) {
     EXPECT_EQ(got, nullptr);
     bool said = false;
     for (const std::string& line : log.Of(platform::LogType::Error))
-        said = said ||
-               (line.find("Assets/Contents/ui/Typo.prefab") != std::string::npos &&
-                line.find("(Typo/Panel)") != std::string::npos && line.find("\"actve\"") != std::string::npos);
+        said = said || (line.find("Assets/Contents/ui/Typo.prefab") != std::string::npos &&
+                        line.find("(Typo/Panel)") != std::string::npos &&
+                        line.find("\"actve\"") != std::string::npos);
     EXPECT_TRUE(said) << "no error line names the file, the object and the key";
 }
 
@@ -740,6 +742,27 @@ TEST_F(ResourceSystemTest, BuiltInCatalogHasNothingToCheck) {
     EXPECT_TRUE(called);
     EXPECT_EQ(status, ResourceSystem::kSucceeded);
     EXPECT_TRUE(log.Has(LogType::Log, "开始检查更新"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceSystemTest, SetSpriteShowsTheLastRequestedSpriteWithItsTexture) {
+    platform::SceneObject* o = platform::SceneObject::CreateObject("icon", nullptr, true);
+    auto* image = o->AddComponent<platform::Image>();
+    EngineExtention::SetSprite(image, "icons/a.png");
+    EngineExtention::SetSprite(image, "icons/b.png");
+    ASSERT_TRUE(RunUntil([&] { return image->sprite() != nullptr; })) << "the sprite loads";
+    RunUntil([] { return false; }, 30);  // a late answer for the first path would arrive here
+    ASSERT_NE(image->sprite(), nullptr);
+    EXPECT_EQ(image->sprite()->name(), "b") << "the later request wins";
+    EXPECT_NE(image->sprite()->texture(), nullptr) << "the sprite knows the picture it is cut from";
+    EXPECT_TRUE(image->enabled());
+    EXPECT_EQ(EngineExtention::GetReferenceName(image), "icons/b.png");
+    EngineExtention::SetSprite(image, "");
+    EXPECT_EQ(image->sprite(), nullptr);
+    EXPECT_FALSE(image->enabled()) << "an empty path clears and disables";
 }
 
 }  // namespace
