@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -753,7 +754,13 @@ TEST_F(ResourceSystemTest, SetSpriteShowsTheLastRequestedSpriteWithItsTexture) {
     auto* image = o->AddComponent<platform::Image>();
     EngineExtention::SetSprite(image, "icons/a.png");
     EngineExtention::SetSprite(image, "icons/b.png");
-    ASSERT_TRUE(RunUntil([&] { return image->sprite() != nullptr; })) << "the sprite loads";
+    // Loads finish on the content system's own time: wait in real time, with a deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!image->sprite() || image->sprite()->name() != "b") {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the sprite did not load";
+        world.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     RunUntil([] { return false; }, 30);  // a late answer for the first path would arrive here
     ASSERT_NE(image->sprite(), nullptr);
     EXPECT_EQ(image->sprite()->name(), "b") << "the later request wins";
