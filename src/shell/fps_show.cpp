@@ -36,7 +36,7 @@ void FPSShow::OnGUI() {
     platform::ImmediateGui::Label(rect, label, style.fontSize, style.normalTextColor);
 }
 
-GS_REGISTRATION {
+void RegisterFpsShowTypes() {
     platform::Register<FPSShow>("FPSShow")
         .Base<platform::Behaviour>()
         .Field("color", &FPSShow::color)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "content/content_module.h"
 #include "content/resource_reference.h"
 #include "content/resource_system.h"
 #include "content_fixture.h"
@@ -80,6 +81,7 @@ std::vector<Bundle> TestBundles() {
 
 class ResourceSystemTest : public ::testing::Test {
 protected:
+    bool registered = (RegisterContentModule(), true);
     TempDir tmp;
     platform::World world;
     platform::HttpClient http;

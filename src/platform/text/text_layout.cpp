@@ -132,7 +132,7 @@ void TextLayout::Collect() {
     }
 }
 
-GS_REGISTRATION {
+void RegisterTextLayoutTypes() {
     CanvasRenderer::RegisterBuilder(typeid(Text), &BuildText);
 }
 
