@@ -17,7 +17,7 @@ void UITextExtend::Awake() {
         platform::Log::Warning("UITextExtend not found UI.Text Component, object=" + name());
 }
 
-GS_REGISTRATION {
+void RegisterUiTextExtendTypes() {
     using namespace platform;
     TextLayout::SetSingleLineAnchor([](Text& text) -> std::optional<TextAnchor> {
         auto* e = text.GetComponent<UITextExtend>();

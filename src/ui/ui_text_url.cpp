@@ -120,7 +120,7 @@ void UITextUrl::OnPointerClick(const platform::PointerEventData& eventData) {
     Opener()(m_url);
 }
 
-GS_REGISTRATION {
+void RegisterUiTextUrlTypes() {
     using namespace platform;
     Register<UITextUrl>("UITextUrl")
         .Base<Behaviour>()

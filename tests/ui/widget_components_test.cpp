@@ -26,6 +26,7 @@
 #include "ui/transform_extention.h"
 #include "ui/ui_follow_target.h"
 #include "ui/ui_image_solid_color.h"
+#include "ui/ui_module.h"
 #include "ui/ui_screen_blur_texture.h"
 #include "ui/ui_sector_layout.h"
 #include "ui/ui_text_extend.h"
@@ -40,6 +41,7 @@ namespace {
 
 class Widgets : public RenderFixture {
 protected:
+    bool registered = (RegisterUiModule(), true);
     Text* Paragraph(float width, int size = 16) {
         SceneObject* canvas = &OverlayCanvas()->sceneObject();
         auto* t = Element("text", canvas, {0, 0, width, 200})->AddComponent<Text>();

@@ -59,7 +59,7 @@ void TilemapRenderer::Collect(DrawList& list, const Camera&) {
     }
 }
 
-GS_REGISTRATION {
+void RegisterTilemapRendererTypes() {
     Register<TilemapRenderer>("TilemapRenderer").Base<Renderer>().Doc("Draws the Tilemap on its object.");
 }
 
