@@ -393,7 +393,6 @@ TEST_F(PluginTest, GarbageMessagesAreReportedAndDropped) {
         const char* message;
     };
     const Case cases[] = {
-        {"empty", "", "empty data"},
         {"never-used byte", Unhex("c1"), "malformed data"},
         {"truncated string", Unhex("a56162"), "truncated data"},
         {"truncated map", Unhex("82a161"), "truncated data"},
@@ -421,11 +420,19 @@ TEST_F(PluginTest, GarbageMessagesAreReportedAndDropped) {
         EXPECT_NE(s_Logs[0].text.find(c.message), std::string::npos) << s_Logs[0].text;
     }
 
-    // A null pointer is empty data, whatever the length.
-    s_Logs.clear();
-    P.recvNetData(L, nullptr, 16);
-    ASSERT_EQ(s_Logs.size(), 1u);
-    EXPECT_NE(s_Logs[0].text.find("empty data"), std::string::npos);
+    // An empty message (a null pointer is one, whatever the length) is a warning, which carries no
+    // backtrace in the host's log.
+    for (const bool null : {false, true}) {
+        SCOPED_TRACE(null ? "null pointer" : "zero bytes");
+        s_Logs.clear();
+        if (null)
+            P.recvNetData(L, nullptr, 16);
+        else
+            Recv("");
+        ASSERT_EQ(s_Logs.size(), 1u);
+        EXPECT_EQ(s_Logs[0].level, 2);
+        EXPECT_EQ(s_Logs[0].text, "[xluaplus]luaplus_recvnetdata: an empty message is dropped");
+    }
 }
 
 TEST_F(PluginTest, RandomBytesNeverCrashOrUnbalanceTheStack) {
