@@ -14,10 +14,12 @@
 #include "content/resource_asset_bundle.h"
 #include "content/resource_editor.h"
 #include "content_fixture.h"
+#include "lua/lua_routine.h"
 #include "platform/content/bundle_writer.h"
 #include "platform/content/text_asset.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/lua/lua_env.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/sprite.h"
 
@@ -313,6 +315,38 @@ TEST_F(ResourceAssetBundleTest, UnreadableBundleFinishesWithNone) {
     EXPECT_EQ(LoadThroughRoutine("ui/a.png"), nullptr);
     EXPECT_TRUE(log.HasPrefix(LogType::Error, "asset bundle: cannot read"));
     EXPECT_TRUE(log.Has(LogType::Error, "Try to add asset cache from unloaded bundle:ui.bundle"));
+}
+
+// What scripts see: the namespace, the constants, the routines and the out parameters.
+TEST_F(ResourceAssetBundleTest, ScriptsReachTheBackend) {
+    Ship({{"content_luascript.bundle", {{"luascript/main.lua.bytes", "print('hi')"}}},
+          {"ui.bundle", {{"ui/a.png", Png(3, 3)}}}});
+    platform::LuaEnv env;
+    env.SetGlobal("backend", static_cast<platform::Object*>(rab));
+    auto r = env.DoString(R"lua(
+        local B = CS.Keel.ResourceAssetBundle
+        assert(B ~= nil and CS.Keel.AsyncLoadAsset ~= nil and CS.Keel.Nothing == nil)
+        assert(B.SCRIPT_BUNDLE_NAME == "content_luascript.bundle" and B.BundleConfigName == "AssetBundleConfig")
+        assert(CS.Manifest.AssetPath2AssetName("UI/A.png") == "assets/content/ui/a.png")
+        return backend:Load())lua");
+    ASSERT_TRUE(r.ok) << r.error.message;
+    const HostRoutine* load = r.values.at(0).AsBoxed().As<HostRoutine>();
+    ASSERT_NE(load, nullptr);
+    auto handle = rab->StartRoutine(load->make());
+    ASSERT_TRUE(RunUntil([&] { return !handle.IsRunning(); })) << "Load did not finish";
+    r = env.DoString(R"lua(
+        local bytes, length = backend:OnLoadScript("main.lua")
+        assert(bytes == "print('hi')" and length == 11, tostring(bytes) .. " " .. tostring(length))
+        local found, bundle, name = backend.manifest:AssetPathMapping("ui/a.png")
+        assert(found and bundle == "ui.bundle" and name == "assets/content/ui/a.png")
+        loader = backend:LoadAsset("ui/a.png")
+        return loader.isDone)lua");
+    ASSERT_TRUE(r.ok) << r.error.message;
+    EXPECT_FALSE(r.values.at(0).AsBool());
+    ASSERT_TRUE(RunUntil([&] { return env.DoString("return loader.isDone").values.at(0).AsBool(); }));
+    r = env.DoString("local w = loader.asset.rect.width; loader:Dispose(); return w");
+    ASSERT_TRUE(r.ok) << r.error.message;
+    EXPECT_EQ(r.values.at(0).AsFloat(), 3.0);
 }
 
 TEST(ManifestTest, MapsPathsAndRefusesBadText) {
