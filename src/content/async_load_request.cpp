@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/content/content_paths.h"
 #include "platform/core/log.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/settings/settings.h"
@@ -22,6 +23,8 @@ void AsyncLoadRequest::Recycle(AsyncLoadRequest* request) {
 }
 
 std::string AsyncLoadRequest::GetAssetBundleFilePath(const std::string& bundleName) {
+    // Names come from the manifest, which a patch can replace: only a plain file name may become a path.
+    if (!platform::IsValidBundleName(bundleName)) return {};
     auto settings = platform::Settings::Current();
     fs::path persistent =
         settings && settings->HasPersistentDataDir() ? settings->PersistentDataDir() : fs::path();
@@ -42,6 +45,12 @@ void AsyncLoadRequest::Make(const std::string& name, bool cache) {
 }
 
 void AsyncLoadRequest::Start() {
+    if (bundlePath.empty()) {
+        platform::Log::Error("AsyncLoadRequest: refused bundle name \"" + bundlename +
+                             "\" (letters, digits, '.', '_' and '-' only)");
+        isOver = true;
+        return;
+    }
     try {
         requester = platform::AssetBundle::LoadFromFileAsync(bundlePath);
     } catch (const std::system_error& e) {

@@ -21,7 +21,8 @@ public:
     static void Recycle(AsyncLoadRequest* request);
     static OperationPool<AsyncLoadRequest>& Pool();
 
-    // "<persistent data>/Patch/<name>" when that file exists, else "<app data>/AssetBundles/<name>".
+    // "<persistent data>/Patch/<name>" when that file exists, else "<app data>/AssetBundles/<name>"; empty
+    // for a name that is not a plain file name (a request for it is over at once, with no bundle).
     static std::string GetAssetBundleFilePath(const std::string& bundleName);
 
     void Make(const std::string& name, bool cache);

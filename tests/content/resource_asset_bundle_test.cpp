@@ -257,6 +257,8 @@ TEST_F(ResourceAssetBundleTest, PatchCopyWinsOverTheShippedOne) {
     EXPECT_EQ(AsyncLoadRequest::GetAssetBundleFilePath("ui.bundle"), (tmp / "data/Patch/ui.bundle").string());
     EXPECT_EQ(AsyncLoadRequest::GetAssetBundleFilePath("other.bundle"),
               (tmp / "app/AssetBundles/other.bundle").string());
+    for (const char* bad : {"../data/Patch/ui.bundle", "/etc/passwd", "a/b.bundle", ".hidden", ""})
+        EXPECT_EQ(AsyncLoadRequest::GetAssetBundleFilePath(bad), "") << bad;
     Load();
     auto* sprite = dynamic_cast<platform::Sprite*>(LoadThroughRoutine("ui/a.png"));
     ASSERT_NE(sprite, nullptr);
@@ -306,6 +308,17 @@ TEST_F(ResourceAssetBundleTest, NoManifestAnswersNone) {
     int length = 1;
     EXPECT_FALSE(rab->OnLoadScript("main", length));
     EXPECT_EQ(length, 0);
+}
+
+TEST_F(ResourceAssetBundleTest, ManifestNamesThatAreNoFileNamesAreRefused) {
+    Ship({{"ui.bundle", {{"ui/a.png", Png()}}}});
+    Manifest manifest;
+    manifest.elements = {{"../AssetBundles/ui.bundle", {"assets/content/ui/a.png"}, {}}};
+    WriteBundle(tmp / "app/AssetBundles/manifest.bundle", {{"Assets/Manifest.asset", manifest.ToJson()}});
+    Load();
+    EXPECT_EQ(LoadThroughRoutine("ui/a.png"), nullptr);
+    EXPECT_TRUE(
+        log.HasPrefix(LogType::Error, "AsyncLoadRequest: refused bundle name \"../AssetBundles/ui.bundle\""));
 }
 
 TEST_F(ResourceAssetBundleTest, UnreadableBundleFinishesWithNone) {

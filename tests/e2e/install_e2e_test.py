@@ -29,7 +29,7 @@ class InstalledClient(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory(prefix="gs-install-")
         work = pathlib.Path(cls.tmp.name)
         first = work / "first"
-        proc = subprocess.run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(first)],
+        proc = subprocess.run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(first), "--strip"],
                               capture_output=True, text=True)
         if proc.returncode != 0:
             raise RuntimeError("cmake --install failed:\n" + proc.stdout + proc.stderr)
