@@ -64,7 +64,7 @@ void AsyncLoadAsset::Dispose() {
 
 }  // namespace Keel
 
-GS_REGISTRATION {
+void RegisterAsyncLoadAssetTypes() {
     using namespace platform;
     Register<Keel::AsyncLoadAsset>("Keel.AsyncLoadAsset")
         .Base<AsyncLoadOperation>()

@@ -70,7 +70,7 @@ void AsyncLoadBundle::Dispose() {
 
 }  // namespace Keel
 
-GS_REGISTRATION {
+void RegisterAsyncLoadBundleTypes() {
     using namespace platform;
     Register<Keel::AsyncLoadBundle>("Keel.AsyncLoadBundle")
         .Base<AsyncLoadOperation>()

@@ -80,7 +80,7 @@ void AsyncLoadRequest::Dispose() {
     Recycle(this);
 }
 
-GS_REGISTRATION {
+void RegisterAsyncLoadRequestTypes() {
     using namespace platform;
     Register<AsyncLoadOperation>("AsyncLoadOperation")
         .Base<Object>()

@@ -134,7 +134,7 @@ std::vector<std::string> Manifest::GetAllDependencies(const std::string& bundleN
     return e ? e->dependencies : std::vector<std::string>{};
 }
 
-GS_REGISTRATION {
+void RegisterManifestTypes() {
     using namespace platform;
     Register<Manifest>("Manifest")
         .Base<Object>()

@@ -339,7 +339,7 @@ std::optional<std::string> ScriptText(ResourceBase& backend, const std::string& 
 
 }  // namespace
 
-GS_REGISTRATION {
+void RegisterResourceAssetBundleTypes() {
     using namespace platform;
     RegisterDelegate<LuaHandleLoadAsset>("LuaHandleLoadAsset", {"file", "obj"});
     RegisterDelegate<LuaHandleLoadAssets>("LuaHandleLoadAssets", {"file", "objs"});

@@ -55,7 +55,7 @@ std::optional<std::vector<std::uint8_t>> ResourceEditor::OnLoadScript(const std:
     return bytes;
 }
 
-GS_REGISTRATION {
+void RegisterResourceEditorTypes() {
     using namespace platform;
     Register<ResourceEditor>("ResourceEditor")
         .Base<Behaviour>()

@@ -10,6 +10,7 @@
 #include "content/async_load_asset.h"
 #include "content/async_load_bundle.h"
 #include "content/async_load_request.h"
+#include "content/content_module.h"
 #include "content/manifest.h"
 #include "content/resource_asset_bundle.h"
 #include "content/resource_editor.h"
@@ -37,6 +38,7 @@ struct FakeBundle {
 
 class ResourceAssetBundleTest : public ::testing::Test {
 protected:
+    bool registered = (RegisterContentModule(), true);
     TempDir tmp;
     platform::World world;
     LogCapture log;
@@ -385,6 +387,7 @@ TEST(ManifestTest, MapsPathsAndRefusesBadText) {
 }
 
 TEST(ResourceEditorTest, ReadsPlainScriptsAndAnswersNoAssets) {
+    RegisterContentModule();
     TempDir tmp;
     platform::World world;
     world.SetClock(platform::ClockMode::Virtual);

@@ -172,7 +172,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     m_Bundle.reset();
 }
 
-GS_REGISTRATION {
+void RegisterAssetBundleTypes() {
     Register<AssetBundle>("AssetBundle")
         .Base<Object>()
         .Doc("A bundle file opened outside the content catalog; assets load from it by name.")

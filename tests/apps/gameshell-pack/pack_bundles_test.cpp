@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "content/content_fixture.h"
+#include "content/content_module.h"
 #include "content/resource_asset_bundle.h"
 #include "lua/aes_encryption.h"
 #include "platform/content/content_catalog.h"
@@ -57,6 +58,7 @@ std::map<std::string, std::pair<std::string, std::string>> Bundles(const fs::pat
 }
 
 TEST(PackBundles, LayoutLoadsThroughTheBackend) {
+    RegisterContentModule();
     TempDir tmp;
     WriteContent(tmp / "src");
     std::string err;
