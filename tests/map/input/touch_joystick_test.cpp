@@ -192,8 +192,7 @@ TEST_F(Joysticks, PanelMovesTheJoystickAndReportsTaps) {
     step(InputEvent::Pointer(K::PointerDown, 0, {200, 100}));
     step(InputEvent::Pointer(K::PointerMove, 0, {230, 100}));
     EXPECT_TRUE(panel->isDrag());
-    EXPECT_NEAR(j->transform().position().x, 200.0f, 1e-3f)
-        << "the joystick jumped to where the finger landed";
+    EXPECT_NEAR(j->transform().position().x, 230.0f, 1e-3f) << "the joystick jumped to where the drag began";
     step(InputEvent::Pointer(K::PointerMove, 0, {260, 140}));
     EXPECT_NEAR(j->RawValue.x, 0.3f, 1e-4f);
     EXPECT_NEAR(j->RawValue.y, 0.4f, 1e-4f);
