@@ -3,13 +3,16 @@
 #include <stdexcept>
 
 #include <algorithm>
+#include <functional>
 
 #include "client/boot.h"
 #include "client/game_main.h"
 #include "client/host_device.h"
+#include "net/network_system.h"
 #include "platform/content/content_system.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
+#include "platform/device/host_activity.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_settings.h"
 #include "platform/scene_io/scene_file.h"
@@ -43,6 +46,21 @@ void CheckSettings(const platform::Settings& settings) {
     if (!settings.HasPersistentDataDir())
         add("no persistent data folder (--data-dir or " +
             std::string(platform::Settings::kPersistentDataDirKey) + ")");
+    // Every module's settings, read as the module will read them, so a malformed value stops the start
+    // here (exit code 3) instead of being logged later and run without.
+    const std::function<void()> readers[] = {
+        [&] { platform::ReadHttpSettings(settings); },
+        [&] { NetworkSettings::FromSettings(settings); },
+        [&] { platform::HostActivity::FromSettings(settings); },
+        [&] { shell_host::Screen::Configure(settings); },
+    };
+    for (const auto& read : readers) {
+        try {
+            read();
+        } catch (const platform::SettingsError& e) {
+            add(e.what());
+        }
+    }
     if (!problems.empty()) throw platform::SettingsError("settings: " + problems);
 }
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "audio/audio_system.h"
 #include "client/boot.h"
 #include "client/host_device.h"
-#include "audio/audio_system.h"
 #include "client/standin/game_sdk.h"
 #include "client/standin/tap_game_ads_sdk.h"
 #include "client/standin/tap_game_sdk.h"

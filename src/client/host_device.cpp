@@ -54,8 +54,12 @@ void Screen::Configure(const platform::Settings& settings) {
     auto& s = S();
     const auto w = settings.GetInt("screen.width", 1920);
     const auto h = settings.GetInt("screen.height", 1080);
-    if (w > 0 && w <= 16384) s.width = static_cast<int>(w);
-    if (h > 0 && h <= 16384) s.height = static_cast<int>(h);
+    for (auto [key, value] : {std::pair{"screen.width", w}, std::pair{"screen.height", h}})
+        if (value < 1 || value > 16384)
+            throw platform::SettingsError(std::string("\"") + key + "\": expected 1 to 16384 pixels, got " +
+                                          std::to_string(value));
+    s.width = static_cast<int>(w);
+    s.height = static_cast<int>(h);
     if (auto model = settings.FindString("device.model")) D().model = *model;
     if (auto name = settings.FindString("device.name")) D().name = *name;
 }

@@ -437,7 +437,7 @@ void UpdateScene::ShowProp(const std::string& text, int note, std::function<void
     }
     clickFun = std::move(action);
     SetActive(objCheckProp, true);
-    ConfirmationDialogs::Shown(DialogConfirmButton());
+    ConfirmationDialogs::Shown(DialogConfirmButton(), text);
 }
 
 void UpdateScene::ShowErrorProp(const std::string& text) {

@@ -94,7 +94,9 @@ void NetworkSystem::Awake() {
     try {
         Configure(NetworkSettings::FromSettings(*platform::Settings::Current()));
     } catch (const std::exception& e) {
-        platform::Log::Error(std::string("NetworkSystem: ") + e.what());
+        // A configured encryption that cannot be set up must never become a connection in the clear.
+        m_ConfigError = e.what();
+        platform::Log::Error(std::string("NetworkSystem: ") + e.what() + "; connections are refused");
     }
 }
 
@@ -107,9 +109,13 @@ void NetworkSystem::OnDestroy() {
 
 void NetworkSystem::Configure(const NetworkSettings& settings) {
     m_Settings = settings;
+    m_ConfigError.clear();
     if (settings.blowfishKey) {
         m_Cipher.emplace(std::span<const std::uint8_t>(*settings.blowfishKey));
-        if (!m_Cipher->isGood()) m_Cipher.reset();
+        if (!m_Cipher->isGood()) {
+            m_Cipher.reset();
+            m_ConfigError = "the Blowfish key cannot be used";
+        }
     } else {
         m_Cipher.reset();
     }
@@ -143,6 +149,10 @@ bool NetworkSystem::Connect(const std::string& url, int port, std::uint64_t acc,
     }
     if (isConnecting()) {
         Logger::Info("NetworkSystem::Connnect error: current is connecting...");
+        return false;
+    }
+    if (!m_ConfigError.empty()) {
+        Logger::Error("NetworkSystem::Connect error: " + m_ConfigError);
         return false;
     }
     if (IsBlank(url)) {

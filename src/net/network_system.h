@@ -125,6 +125,7 @@ private:
     std::vector<std::shared_ptr<ConnectParam>> m_Attempts;
 
     NetworkSettings m_Settings;
+    std::string m_ConfigError;  // why the settings cannot be used; connections are refused meanwhile
     std::optional<Blowfish> m_Cipher;
     RemoteDataHandler m_RemoteDataHandler;
     platform::HttpClient* m_HttpClient = nullptr;

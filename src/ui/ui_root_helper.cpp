@@ -105,7 +105,7 @@ void UIRootHelper::ShowDialog(const std::string& content, bool withCancel, Dialo
         });
     }
     m_OnDialogAction = std::move(callback);
-    ConfirmationDialogs::Shown(m_BtnConfirm.Get());
+    ConfirmationDialogs::Shown(m_BtnConfirm.Get(), content);
 }
 
 void UIRootHelper::ShowTips(const std::string& content, float duration) {

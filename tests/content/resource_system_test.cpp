@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <optional>
 #include <thread>
 
 #include "content/resource_reference.h"
@@ -23,6 +24,7 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/lua/lua_env.h"
+#include "support/listen_thread.h"
 #include "support/log_capture.h"
 
 using namespace content_shell_test;
@@ -45,6 +47,9 @@ std::vector<Bundle> TestBundles() {
           {"ui/Bag.PREFAB.prefab", Template("Bag"), "Assets/Contents/ui/Bag.PREFAB.prefab",
            ResourceType::Template},
           {"ui/Bag.prefab", Template("WrongBag"), "Assets/Contents/ui/Bag.prefab", ResourceType::Template},
+          {"ui/Typo.prefab",
+           R"({"format":"gs-template","version":1,"root":{"name":"Typo","children":[{"name":"Panel","actve":false}]}})",
+           "Assets/Contents/ui/Typo.prefab", ResourceType::Template},
           {"icons/a.png",
            Png(),
            "Assets/Contents/icons/a.png",
@@ -493,6 +498,25 @@ TEST_F(ResourceSystemTest, SpriteArrayLoadsAnswerNilOnFailure) {
     }
 }
 
+// A template the loader refuses (here an unknown key) answers none, and the log says which file, which
+// object and which key.
+TEST_F(ResourceSystemTest, RefusedTemplateIsLoggedWithFileObjectAndKey) {
+    testsupport::LogCapture log;
+    bool called = false;
+    platform::SceneObject* got = reinterpret_cast<platform::SceneObject*>(1);
+    rs->LoadPrefab("ui/Typo",
+                   Callback<LuaHandleLoadPrefab>(
+                       [&](const std::string&, platform::SceneObject* o) { called = true, got = o; }));
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    EXPECT_EQ(got, nullptr);
+    bool said = false;
+    for (const std::string& line : log.Of(platform::LogType::Error))
+        said = said ||
+               (line.find("Assets/Contents/ui/Typo.prefab") != std::string::npos &&
+                line.find("(Typo/Panel)") != std::string::npos && line.find("\"actve\"") != std::string::npos);
+    EXPECT_TRUE(said) << "no error line names the file, the object and the key";
+}
+
 // The routine of InstantiatePrefabAsync answers (name, nil) when its parent is destroyed before it starts.
 TEST_F(ResourceSystemTest, InstantiateAsyncWithADeadParentAnswersNone) {
     platform::LuaEnv env;
@@ -516,7 +540,7 @@ TEST_F(ResourceSystemTest, InstantiateAsyncWithADeadParentAnswersNone) {
 class WebPictureTest : public ResourceSystemTest {
 protected:
     httplib::Server server;
-    std::thread thread;
+    std::optional<testsupport::ListenThread<httplib::Server>> listening;
     int port = 0;
     std::atomic<int> requests{0};
     std::string png = Png(3, 3);
@@ -533,12 +557,11 @@ protected:
         });
         server.set_keep_alive_max_count(1);  // so stopping does not wait for an idle connection
         port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        listening.emplace(server);
+        ASSERT_TRUE(listening->listening());
     }
     void TearDown() override {
-        server.stop();
-        thread.join();
+        listening.reset();
         ResourceSystemTest::TearDown();
     }
     std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }

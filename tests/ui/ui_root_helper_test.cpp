@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 
+#include "map/input/scene_input_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
@@ -16,7 +18,6 @@
 #include "platform/scene_io/scene_file.h"
 #include "support/log_capture.h"
 #include "ui/confirmation_dialogs.h"
-#include "map/input/scene_input_controller.h"
 #include "ui/ui_root_helper.h"
 
 namespace {
@@ -233,6 +234,49 @@ TEST(UIRootHelperTest, AutoConfirmPressesOneFrameAfterTheDialogIsShown) {
     f.world.Step();
     EXPECT_EQ(pressedAt.size(), 1u);
     EXPECT_EQ(ConfirmationDialogs::PendingCount(), 0);
+}
+
+// A retry dialog that keeps coming back is answered automatically after 1, 2, 4, ... up to 60 s, not every
+// frame; another dialog on the same button is answered at once.
+TEST(UIRootHelperTest, AutoConfirmOfTheSameDialogBacksOff) {
+    Fixture f;
+    UIRootHelper& r = *f.root;
+    ConfirmationDialogs::SetAutoConfirm(true);
+    std::vector<double> pressedAt;
+    std::function<void()> showRetry = [&] {
+        r.ShowDialog("下载失败，重试", false, UIRootHelper::DialogActionDelegate::From([&](bool) {
+                         pressedAt.push_back(platform::Time::unscaledTime());
+                         showRetry();  // the retry fails again
+                     }));
+    };
+    showRetry();
+    f.Run(200.0);
+    ASSERT_GE(pressedAt.size(), 9u);
+    const double expectedGaps[] = {1, 2, 4, 8, 16, 32, 60, 60};
+    for (std::size_t i = 0; i < std::size(expectedGaps); ++i)
+        EXPECT_NEAR(pressedAt[i + 1] - pressedAt[i], expectedGaps[i], 0.15) << "gap " << i;
+    EXPECT_LE(ConfirmationDialogs::PendingCount(), 1);
+
+    const double before = platform::Time::unscaledTime();
+    r.ShowDialog("别的对话框", false, UIRootHelper::DialogActionDelegate::From([&](bool) {
+                     pressedAt.push_back(platform::Time::unscaledTime());
+                 }));
+    const std::size_t count = pressedAt.size();
+    f.world.Step();
+    ASSERT_EQ(pressedAt.size(), count + 1) << "a different dialog does not wait";
+    EXPECT_NEAR(pressedAt.back() - before, 0.1, 0.05);
+}
+
+// Without auto-confirm nothing answers the dialogs; the list still holds only the open ones.
+TEST(UIRootHelperTest, ClosedDialogsLeaveTheList) {
+    Fixture f;
+    UIRootHelper& r = *f.root;
+    for (int i = 0; i < 100; ++i) {
+        r.ShowDialog("第" + std::to_string(i) + "个", false, {});
+        f.world.Step();
+        r.dialog.Get()->SetActive(false);  // closed by the player
+    }
+    EXPECT_LE(ConfirmationDialogs::PendingCount(), 1);
 }
 
 TEST(UIRootHelperTest, ScriptsSeeTheOperationsAndLayers) {

@@ -122,7 +122,8 @@ static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::str
     if (!tex) return nullptr;
     if (names)
         for (const auto& e : sheet->entries) names->push_back(e.name);
-    return std::make_unique<SpriteAtlas>(name, std::move(tex), std::move(sheet->entries), sheet->pixelsPerUnit);
+    return std::make_unique<SpriteAtlas>(name, std::move(tex), std::move(sheet->entries),
+                                         sheet->pixelsPerUnit);
 }
 
 // Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
@@ -183,7 +184,8 @@ static bool BuildAsset(ResourceType type, const std::string& name, const Bytes& 
             if (!atlasFile.empty()) {
                 std::string atlasPath = ResolveBeside(path, atlasFile);
                 if (!IsSafeRelativePath(atlasFile) || !IsSafeRelativePath(atlasPath)) {
-                    if (error) *error = path + ": skeleton: atlas \"" + atlasFile + "\" is not a relative path";
+                    if (error)
+                        *error = path + ": skeleton: atlas \"" + atlasFile + "\" is not a relative path";
                     return false;
                 }
                 auto sheet = sibling(atlasPath, error);
@@ -191,8 +193,8 @@ static bool BuildAsset(ResourceType type, const std::string& name, const Bytes& 
                 atlas = BuildAtlas(AssetName(atlasPath), AsText(*sheet), atlasPath, sibling, &regions, error);
                 if (!atlas) return false;
             }
-            auto data = SkeletonDataAsset::Parse(AsText(bytes), name, path, atlasFile.empty() ? nullptr : &regions,
-                                                 std::move(atlas), error);
+            auto data = SkeletonDataAsset::Parse(
+                AsText(bytes), name, path, atlasFile.empty() ? nullptr : &regions, std::move(atlas), error);
             if (!data) return false;
             asset = std::move(data);
             return true;
@@ -286,6 +288,9 @@ void ContentSystem::LoadLocation(const LocationPtr& location,
                         for (auto& w : waiting) m_Deferred.push_back([w = std::move(w), obj] { w(obj, {}); });
                         return;
                     }
+                    // Said once here, with the reason (a bad template key, a refused bundle entry, ...):
+                    // the callers only learn that nothing came.
+                    Log::Error("content: cannot load \"" + location->PrimaryKey + "\": " + error);
                     auto waiting = std::move(slot->waiting);
                     m_Assets.erase(it);
                     for (auto& w : waiting)

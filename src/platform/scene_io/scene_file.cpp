@@ -86,9 +86,6 @@ struct SceneFile::Data {
 
     void AddNode(const Json& j, int parent, const std::string& where) {
         if (!j.is_object()) Fail(where, "an object must be a JSON object, got " + Describe(j));
-        CheckKeys(
-            j, where,
-            {"name", "id", "active", "layer", "tag", "transform", "rectTransform", "components", "children"});
         auto name = j.find("name");
         if (name == j.end() || !name->is_string() || name->get<std::string>().empty())
             Fail(where, "\"name\" must be a non-empty string");
@@ -99,6 +96,10 @@ struct SceneFile::Data {
         n.parent = parent;
         n.path = parent < 0 ? n.name : nodes[parent].path + "/" + n.name;
         std::string here = where + " (" + n.path + ")";
+        // Checked once the object's path is known, so an author learns which object holds the stray key.
+        CheckKeys(
+            j, here,
+            {"name", "id", "active", "layer", "tag", "transform", "rectTransform", "components", "children"});
         if (j.contains("transform") && j.contains("rectTransform"))
             Fail(here, "give either \"transform\" or \"rectTransform\", not both");
         n.rect = j.contains("rectTransform");

@@ -32,44 +32,52 @@ float Fraction(const Keys& keys, int i, float time) {
 
 // Shortest signed difference between two angles in degrees.
 float AngleDelta(float from, float to) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180.0f) d -= 360.0f;
-    if (d < -180.0f) d += 360.0f;
-    return d;
+    float d = to - from;
+    if (d > -180.0f && d <= 180.0f) return d;  // the common case, without a division
+    return d - 360.0f * std::floor((d + 180.0f) / 360.0f);
 }
 
 }  // namespace
 
+void Animation::SortTimelines() {
+    std::stable_sort(bones.begin(), bones.end(),
+                     [](const BoneTimeline& a, const BoneTimeline& b) { return a.type < b.type; });
+}
+
 void Animation::Apply(Skeleton& skeleton, float time, float alpha, bool discrete) const {
     auto& bonesOut = skeleton.bones();
+    const bool replace = alpha >= 1.0f;
     for (const BoneTimeline& tl : bones) {
-        int i = KeyAt(tl.keys, time);
+        const auto& keys = tl.keys;
+        const int count = static_cast<int>(keys.size());
+        // Few keys per timeline: a forward scan beats a binary search and keeps the interval at hand.
+        int i = -1;
+        while (i + 1 < count && keys[i + 1].time <= time) ++i;
         if (i < 0) continue;
-        const auto& k = tl.keys[i];
-        float f = Fraction(tl.keys, i, time);
-        const auto* n = i + 1 < static_cast<int>(tl.keys.size()) ? &tl.keys[i + 1] : &k;
+        const auto& k = keys[i];
+        const auto& n = i + 1 < count ? keys[i + 1] : k;
+        float f = &n == &k ? 0.0f : k.curve.Evaluate((time - k.time) / (n.time - k.time));
         Bone& bone = bonesOut[tl.bone];
-        const BoneData& setup = *bone.data;
         switch (tl.type) {
             case BoneTimeline::Type::Rotate: {
                 // Keys are offsets from the set-up rotation; interpolate the shortest way between them.
-                float v = setup.rotation + k.a + AngleDelta(k.a, n->a) * f;
-                bone.rotation += AngleDelta(bone.rotation, v) * alpha;
+                float v = bone.setupRotation + k.a + AngleDelta(k.a, n.a) * f;
+                bone.rotation = replace ? v : bone.rotation + AngleDelta(bone.rotation, v) * alpha;
                 break;
             }
             case BoneTimeline::Type::Translate: {
-                float vx = setup.x + k.a + (n->a - k.a) * f;
-                float vy = setup.y + k.b + (n->b - k.b) * f;
-                bone.x += (vx - bone.x) * alpha;
-                bone.y += (vy - bone.y) * alpha;
+                float vx = bone.setupX + k.a + (n.a - k.a) * f;
+                float vy = bone.setupY + k.b + (n.b - k.b) * f;
+                bone.x = replace ? vx : bone.x + (vx - bone.x) * alpha;
+                bone.y = replace ? vy : bone.y + (vy - bone.y) * alpha;
                 break;
             }
             case BoneTimeline::Type::Scale: {
                 // Keys multiply the set-up scale.
-                float vx = setup.scaleX * (k.a + (n->a - k.a) * f);
-                float vy = setup.scaleY * (k.b + (n->b - k.b) * f);
-                bone.scaleX += (vx - bone.scaleX) * alpha;
-                bone.scaleY += (vy - bone.scaleY) * alpha;
+                float vx = bone.setupScaleX * (k.a + (n.a - k.a) * f);
+                float vy = bone.setupScaleY * (k.b + (n.b - k.b) * f);
+                bone.scaleX = replace ? vx : bone.scaleX + (vx - bone.scaleX) * alpha;
+                bone.scaleY = replace ? vy : bone.scaleY + (vy - bone.scaleY) * alpha;
                 break;
             }
         }

@@ -79,6 +79,9 @@ public:
     // Poses `skeleton` at `time` (seconds, already wrapped into 0..duration). Bone values blend by alpha
     // from the current pose; colours blend too; attachments and draw order switch when `discrete`.
     void Apply(Skeleton& skeleton, float time, float alpha, bool discrete) const;
+    // Groups the bone timelines by kind (channels are independent, so the order of application does not
+    // matter), which keeps the posing loop's branches predictable over a crowd.
+    void SortTimelines();
 };
 
 }  // namespace platform

@@ -14,7 +14,7 @@ float Cubic(float p1, float p2, float s) {
 
 }  // namespace
 
-float Curve::Evaluate(float t) const {
+float Curve::EvaluateCurved(float t) const {
     if (t <= 0.0f) return 0.0f;
     if (t >= 1.0f) return 1.0f;
     switch (type) {

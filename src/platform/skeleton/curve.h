@@ -9,7 +9,13 @@ struct Curve {
     float cx1 = 0.0f, cy1 = 0.0f, cx2 = 1.0f, cy2 = 1.0f;
 
     // The value fraction 0..1 (Bezier may overshoot) at the time fraction t in 0..1.
-    float Evaluate(float t) const;
+    float Evaluate(float t) const {
+        if (type == Type::Linear) return t <= 0.0f ? 0.0f : (t >= 1.0f ? 1.0f : t);
+        return EvaluateCurved(t);
+    }
+
+private:
+    float EvaluateCurved(float t) const;
 };
 
 }  // namespace platform

@@ -13,6 +13,16 @@ float Bone::worldRotation() const {
     return std::atan2(c, a) / kDegRad;
 }
 
+void Attachment::UpdateRegionCorners() {
+    float r = rotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
+    float hw = width * 0.5f * scaleX, hh = height * 0.5f * scaleY;
+    const float local[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    for (int i = 0; i < 4; ++i) {
+        corners[i * 2] = x + local[i][0] * cs - local[i][1] * sn;
+        corners[i * 2 + 1] = y + local[i][0] * sn + local[i][1] * cs;
+    }
+}
+
 const Attachment* Skin::Find(int slot, std::string_view name) const {
     auto it = attachments.find(std::pair<int, std::string>(slot, std::string(name)));
     return it == attachments.end() ? nullptr : &it->second;
@@ -22,7 +32,13 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : m_Data(std::move(
     m_Bones.resize(m_Data->bones.size());
     for (std::size_t i = 0; i < m_Bones.size(); ++i) {
         m_Bones[i].data = &m_Data->bones[i];
-        m_Bones[i].parent = m_Data->bones[i].parent;
+        const BoneData& d = m_Data->bones[i];
+        m_Bones[i].parent = d.parent;
+        m_Bones[i].setupX = d.x;
+        m_Bones[i].setupY = d.y;
+        m_Bones[i].setupRotation = d.rotation;
+        m_Bones[i].setupScaleX = d.scaleX;
+        m_Bones[i].setupScaleY = d.scaleY;
     }
     m_Slots.resize(m_Data->slots.size());
     for (std::size_t i = 0; i < m_Slots.size(); ++i) {
@@ -80,11 +96,11 @@ void Skeleton::SetToSetupPose() {
 
 void Skeleton::SetBonesToSetupPose() {
     for (Bone& b : m_Bones) {
-        b.x = b.data->x;
-        b.y = b.data->y;
-        b.rotation = b.data->rotation;
-        b.scaleX = b.data->scaleX;
-        b.scaleY = b.data->scaleY;
+        b.x = b.setupX;
+        b.y = b.setupY;
+        b.rotation = b.setupRotation;
+        b.scaleX = b.setupScaleX;
+        b.scaleY = b.setupScaleY;
     }
 }
 

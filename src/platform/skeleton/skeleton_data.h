@@ -41,6 +41,10 @@ struct Attachment {
     Color color = Color::white();
     // Region: offset transform and size in bone space.
     float x = 0.0f, y = 0.0f, rotation = 0.0f, scaleX = 1.0f, scaleY = 1.0f, width = 0.0f, height = 0.0f;
+    // The quad's corners in bone space (bottom-left, bottom-right, top-right, top-left) as x, y pairs,
+    // computed once from the offset transform.
+    float corners[8] = {};
+    void UpdateRegionCorners();
     // Mesh: per vertex its influences (bone, position in that bone's space, weight); an unweighted mesh has
     // one influence per vertex on the slot's bone. UVs are 0..1 inside the region.
     struct Influence {

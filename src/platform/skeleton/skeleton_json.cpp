@@ -250,10 +250,13 @@ bool ReadAttachment(Reader& r, const Json& a, const std::string& item, const Ske
         return r.Fail(item,
                       "region " + Quote(out.region) + " is missing from the atlas " + Quote(data.atlas));
     if (out.type == Attachment::Type::Region) {
-        return r.Number(a, "x", 0, out.x, item) && r.Number(a, "y", 0, out.y, item) &&
-               r.Number(a, "rotation", 0, out.rotation, item) && r.Number(a, "scaleX", 1, out.scaleX, item) &&
-               r.Number(a, "scaleY", 1, out.scaleY, item) && r.Number(a, "width", 0, out.width, item) &&
-               r.Number(a, "height", 0, out.height, item);
+        if (!r.Number(a, "x", 0, out.x, item) || !r.Number(a, "y", 0, out.y, item) ||
+            !r.Number(a, "rotation", 0, out.rotation, item) || !r.Number(a, "scaleX", 1, out.scaleX, item) ||
+            !r.Number(a, "scaleY", 1, out.scaleY, item) || !r.Number(a, "width", 0, out.width, item) ||
+            !r.Number(a, "height", 0, out.height, item))
+            return false;
+        out.UpdateRegionCorners();
+        return true;
     }
     auto verts = a.find("vertices");
     auto uvs = a.find("uvs");
@@ -549,6 +552,7 @@ std::shared_ptr<const SkeletonData> SkeletonJson::Parse(std::string_view json, c
         for (auto a = anims->begin(); a != anims->end(); ++a) {
             Animation anim;
             if (!ReadAnimation(r, a.key(), *a, *data, anim)) return nullptr;
+            anim.SortTimelines();
             data->animations.push_back(std::move(anim));
         }
     }

@@ -2,13 +2,9 @@
 // skeleton that draws the same attachments every frame allocates nothing after its first frame.
 #include "platform/skeleton/skeleton_mesh.h"
 
-#include <cmath>
-#include <numbers>
-
 namespace platform {
 
 namespace {
-constexpr float kDegRad = std::numbers::pi_v<float> / 180.0f;
 
 Color32 ToColor32(const Color& c) {
     auto b = [](float v) {
@@ -39,19 +35,21 @@ void SkeletonMesh::AppendSlot(const Skeleton& skeleton, const Slot& slot, float 
     const auto& bones = skeleton.bones();
     if (a->type == Attachment::Type::Region) {
         const Bone& bone = bones[slot.bone];
-        float r = a->rotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
-        float hw = a->width * 0.5f * a->scaleX, hh = a->height * 0.5f * a->scaleY;
-        const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-        const float uvs[4][2] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
+        const float uvs[8] = {uv.x, uv.y, uv.z, uv.y, uv.z, uv.w, uv.x, uv.w};
+        into.vertices.resize(base + 4);
+        into.uvs.resize(base + 4);
+        into.colors.resize(base + 4, c32);
         for (int i = 0; i < 4; ++i) {
-            float lx = a->x + corners[i][0] * cs - corners[i][1] * sn;
-            float ly = a->y + corners[i][0] * sn + corners[i][1] * cs;
-            Vector2 p = bone.LocalToWorld(lx, ly);
-            into.vertices.push_back({p.x + offset.x, p.y + offset.y, z + offset.z});
-            into.uvs.push_back({uvs[i][0], uvs[i][1]});
-            into.colors.push_back(c32);
+            float lx = a->corners[i * 2], ly = a->corners[i * 2 + 1];
+            into.vertices[base + i] = {bone.a * lx + bone.b * ly + bone.worldX + offset.x,
+                                       bone.c * lx + bone.d * ly + bone.worldY + offset.y, z + offset.z};
+            into.uvs[base + i] = {uvs[i * 2], uvs[i * 2 + 1]};
+            into.colors[base + i] = c32;
         }
-        for (std::uint32_t t : {0u, 1u, 2u, 2u, 3u, 0u}) into.triangles.push_back(base + t);
+        std::size_t t = into.triangles.size();
+        into.triangles.resize(t + 6);
+        const std::uint32_t quad[6] = {0, 1, 2, 2, 3, 0};
+        for (int i = 0; i < 6; ++i) into.triangles[t + i] = base + quad[i];
         return;
     }
     for (std::size_t v = 0; v < a->vertices.size(); ++v) {

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-class TrackEntry {
+class TrackEntry : public std::enable_shared_from_this<TrackEntry> {
 public:
     using Listener = std::function<void(TrackEntry&)>;
     using EventListener = std::function<void(TrackEntry&, const Event&)>;

@@ -208,7 +208,7 @@ TEST_F(SceneFileTest, BadFilesGiveClearErrors) {
         {"nameless object", scene(R"({"layer": 1})"),
          "f.json: objects[0]: \"name\" must be a non-empty string"},
         {"typo in key", scene(R"({"name": "A", "chidlren": []})"),
-         "f.json: objects[0]: unknown key \"chidlren\""},
+         "f.json: objects[0] (A): unknown key \"chidlren\""},
         {"bad layer", scene(R"({"name": "A", "layer": 40})"),
          "\"layer\" must be a whole number from 0 to 31"},
         {"duplicate id", scene(R"({"name": "A", "id": "x"}, {"name": "B", "id": "x"})"),

@@ -4,8 +4,8 @@
 
 #include "platform/skeleton/animation_state.h"
 #include "platform/skeleton/skeleton.h"
-#include "platform/skeleton/skeleton_json.h"
 #include "platform/skeleton/skeleton_fixture.h"
+#include "platform/skeleton/skeleton_json.h"
 
 namespace platform {
 namespace {

@@ -5,19 +5,20 @@
 
 #include <cstdlib>
 
-#include "platform/content/content_test_util.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
 #include "platform/content/content_system.h"
+#include "platform/content/content_test_util.h"
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/skeleton/skeleton_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace platform;
-using content_test::ReadFile;
-using content_test::TempDir;
-using content_test::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {

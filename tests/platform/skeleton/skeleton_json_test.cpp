@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/skeleton/skeleton_json.h"
 #include "platform/skeleton/skeleton_fixture.h"
+#include "platform/skeleton/skeleton_json.h"
 
 namespace platform {
 namespace {

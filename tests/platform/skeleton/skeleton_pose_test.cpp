@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <numbers>
 
 #include "platform/skeleton/animation_state.h"
 #include "platform/skeleton/skeleton.h"
+#include "platform/skeleton/skeleton_fixture.h"
 #include "platform/skeleton/skeleton_json.h"
 #include "platform/skeleton/skeleton_mesh.h"
-#include "platform/skeleton/skeleton_fixture.h"
 
 namespace platform {
 namespace {
@@ -185,6 +188,41 @@ TEST(SkeletonMeshTest, SeparatorSlotsSplitTheDrawing) {
         ASSERT_EQ(mesh.Build(sk, parts), c.parts);
         for (int i = 0; i < c.parts; ++i) EXPECT_EQ(parts[i].vertices.size(), c.vertices[i]);
     }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The demo's generated character (demo/tools/make_skeleton.py) reads, validates against its atlas and plays
+// its three animations; the action fires its event once.
+TEST(DemoSkeleton, LoadsAndPlaysItsAnimations) {
+    const char* root = std::getenv("GS_SOURCE_DIR");
+    ASSERT_TRUE(root) << "GS_SOURCE_DIR is not set";
+    std::string dir = std::string(root) + "/demo/content/1.0.0/ui/spine/";
+    auto read = [](const std::string& path) {
+        std::ifstream f(path);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    auto sheet = nlohmann::json::parse(read(dir + "hero.spriteatlas.json"));
+    std::vector<std::string> regions;
+    for (const auto& s : sheet["sprites"]) regions.push_back(s["name"]);
+    std::string error;
+    auto data = SkeletonJson::Parse(read(dir + "hero.skel.json"), "hero.skel.json", &regions, &error);
+    ASSERT_TRUE(data) << error;
+    for (const char* name : {"idle", "walk", "action"}) EXPECT_TRUE(data->FindAnimation(name)) << name;
+    Skeleton sk(data);
+    AnimationState state(data);
+    std::vector<std::string> events;
+    state.onEvent = [&](TrackEntry&, const Event& e) {
+        events.push_back(e.data->name + ":" + e.stringValue);
+    };
+    state.SetAnimation(0, "action", false);
+    for (int i = 0; i < 60; ++i) state.Update(1.0f / 60);
+    state.Apply(sk);
+    EXPECT_EQ(events, std::vector<std::string>{"hit:punch"});
 }
 
 }  // namespace

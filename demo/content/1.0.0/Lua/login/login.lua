@@ -190,6 +190,11 @@ function login.Start()
             Demo.Error("audio %s missing", name)
         end
     end)
+    -- The login jingle on the music track, the click on the effect track (heard with --audio-out).
+    local audio = CS.AudioSystem.instance
+    audio.DefaultPath = "audio/"
+    audio:PlayBGM("login.wav")
+    audio:PlayEffect("click.wav")
     CS.ResourceSystem.instance:InstantiatePrefab(WINDOW, onWindow, UIRoot.MainCanvas)
 end
 
