@@ -11,6 +11,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_screen.h"
 #include "platform/ui/image.h"
+#include "platform/ui/layout_group.h"
 #include "platform/ui/ui_raycaster.h"
 
 using namespace platform;
@@ -84,6 +85,50 @@ void BM_RaycastBuild5000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RaycastBuild5000);
+
+struct Grid1000 {
+    World world;
+    SceneObject* grid = nullptr;
+    std::vector<RectTransform*> cells;
+    Grid1000() {
+        grid = SceneObject::CreateObject("Grid", nullptr, true);
+        static_cast<RectTransform*>(&grid->transform())->SetSizeDelta({1000, 100});
+        auto* g = grid->AddComponent<GridLayoutGroup>();
+        g->SetCellSize({90, 40});
+        g->SetSpacing({10, 10});
+        grid->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+        for (int i = 0; i < 1000; ++i)
+            cells.push_back(static_cast<RectTransform*>(
+                &SceneObject::CreateObject("c", &grid->transform(), true)->transform()));
+    }
+};
+
+Grid1000& GridScene() {
+    static Grid1000 scene;
+    return scene;
+}
+
+void BM_GridRebuild1000(benchmark::State& state) {
+    Grid1000& s = GridScene();
+    for (auto _ : state)
+        LayoutRebuilder::ForceRebuildLayoutImmediate(static_cast<RectTransform*>(&s.grid->transform()));
+}
+BENCHMARK(BM_GridRebuild1000);
+
+// The same placements written directly, without measuring or walking the tree.
+void BM_GridRebuild1000_Baseline(benchmark::State& state) {
+    Grid1000& s = GridScene();
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            RectTransform* c = s.cells[static_cast<std::size_t>(i)];
+            c->SetAnchorMin({0, 1});
+            c->SetAnchorMax({0, 1});
+            c->SetSizeDelta({90, 40});
+            c->SetAnchoredPosition({(i % 10) * 100.0f + 45.0f, -(i / 10) * 50.0f - 20.0f});
+        }
+    }
+}
+BENCHMARK(BM_GridRebuild1000_Baseline);
 
 }  // namespace
 
