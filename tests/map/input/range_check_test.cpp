@@ -8,6 +8,7 @@
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/lua/lua_env.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_screen.h"
 #include "ui/ui_root_helper.h"
@@ -83,6 +84,35 @@ TEST(FunctionTest, PathsTimesAndUIOffsets) {
     EXPECT_EQ(Function::UIOffsetForMainCanvas(&knob->transform()), Vector2(30, -20));
     EXPECT_EQ(Function::ViewToUIPoint({500, 300}), Vector2(50, 0))
         << "screen (500, 300) is 100 px right of the centre";
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(ScriptFace, TheInputAndScrollerHelpersAreReachableFromLua) {
+    World world;
+    LuaEnv env;
+    const ValueList r = env.DoStringOrThrow(R"lua(
+        local v = CS.Vector3
+        return CS.TweenHelper.easeInQuad(0, 1, 0.5),
+               CS.TweenHelper.Ease(CS.TweenHelper.Type.easeOutBounce, 0, 1, 0.5),
+               CS.RangeCheck.CircleRange(v(0, 0, 0), v(3, 4, 0), 5),
+               CS.Function.SecondToMathTime(3725),
+               CS.SceneInputController.msInputActive,
+               CS.Input.touchCount,
+               CS.Input.GetKeyDown(CS.KeyCode.Escape)
+    )lua");
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_FLOAT_EQ(static_cast<float>(r[0].AsFloat()), 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<float>(r[1].AsFloat()), 0.765625f);
+    EXPECT_EQ(r[2], Value(true));
+    EXPECT_EQ(r[3], Value(std::string("01:02:05")));
+    EXPECT_EQ(r[4], Value(true));
+    EXPECT_EQ(r[5].AsInt(), 0);
+    EXPECT_EQ(r[6], Value(false));
 }
 
 }  // namespace
