@@ -152,6 +152,7 @@ void BM_PathFollowers(benchmark::State& state) {
     for (int i = 0; i < kFollowers; ++i) {
         auto* f = platform::SceneObject::CreateObject("f")->AddComponent<platform::AILerp>();
         f->speed = 1.0f;
+        f->enableRotation = false;  // the baseline moves positions only
         followers.push_back(f);
     }
     world.Step();

@@ -29,6 +29,10 @@ void CharacterController2D::Awake() {
     mPositionLastFrame = BodyPosition();
 }
 
+bool CharacterController2D::hasRigidbody() const {
+    return static_cast<bool>(mRigidBody);
+}
+
 Vector3 CharacterController2D::BodyPosition() const {
     platform::Rigidbody2D* rb = mRigidBody.Get();
     return rb ? rb->transform().position() : transform().position();

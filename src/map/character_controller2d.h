@@ -22,7 +22,7 @@ public:
     platform::Vector3 AddedForce;
     float Friction = 0.0f;
 
-    bool hasRigidbody() const { return static_cast<bool>(mRigidBody); }
+    bool hasRigidbody() const;
     bool boxColliderMissing() const { return mBoxColliderNull; }
     bool capsuleColliderMissing() const { return mCapsuleColliderNull; }
     bool circleColliderMissing() const { return mCircleColliderNull; }

@@ -1,9 +1,15 @@
 // The map's script face: a MapLayout driven from Lua, both searches, and the stepwise search run on
 // CSCoroutine with its Lua callback; the fish's and home character's members.
 #include "lua/lua_host_fixture.h"
+#include "map/character_controller2d.h"
 #include "map/fish_ailerp.h"
+#include "map/global_ui_click.h"
+#include "map/home_role_ailerp.h"
+#include "map/map_flag_tile.h"
 #include "map/map_layout.h"
 #include "platform/tilemap/grid.h"
+#include "platform/tilemap/tile.h"
+#include "platform/tilemap/tilemap.h"
 
 using namespace luahost;
 
@@ -77,6 +83,51 @@ TEST_F(MapLuaTest, FishAndHomeRoleMembers) {
     EXPECT_NEAR(f->idleYMax, 0.17364818f, 1e-6f);
     EXPECT_TRUE(f->idleCheck);
     EXPECT_EQ(f->fish(), &f->transform());
+
+    // Callbacks and fields the scripts set on the other agents.
+    auto* h = platform::SceneObject::CreateObject("home")->AddComponent<HomeRole_AILerp>();
+    auto* c = platform::SceneObject::CreateObject("hero")->AddComponent<CharacterController2D>();
+    auto* g = platform::SceneObject::CreateObject("touch")->AddComponent<GlobalUIClick>();
+    LuaSystem::instance()->lua()->SetGlobal("home", static_cast<platform::Object*>(h));
+    LuaSystem::instance()->lua()->SetGlobal("hero", static_cast<platform::Object*>(c));
+    LuaSystem::instance()->lua()->SetGlobal("touch", static_cast<platform::Object*>(g));
+    Run(R"(
+        home.pathEndFunc = function() ends = ends + 1 end
+        home.setScaleThreshold = 0.5
+        hero.CurrentMovement = CS.Vector3(1, 2, 0)
+        hero.Friction = 2
+        touch.HandleTouchMax = 3
+        touch.onTouchStart = function(finger, pos) started = finger end
+    )");
+    h->pathEndFunc.Call("test: ");
+    EXPECT_EQ(Run("return ends").front().AsInt(), 1);
+    EXPECT_FLOAT_EQ(h->setScaleThreshold, 0.5f);
+    EXPECT_FLOAT_EQ(c->CurrentMovement.y, 2.0f);
+    EXPECT_FLOAT_EQ(c->Friction, 2.0f);
+    EXPECT_EQ(g->HandleTouchMax(), 3);
+    g->onTouchStart.Call("test: ", 7, platform::Vector2(1, 2));
+    EXPECT_EQ(Run("return started").front().AsInt(), 7);
+}
+
+TEST_F(MapLuaTest, FlagTilesDrawTheirSpriteInTheirColour) {
+    Create({{"preload.lua", ""}});
+    platform::SceneObject* gridObject = platform::SceneObject::CreateObject("grid");
+    gridObject->AddComponent<platform::Grid>();
+    auto* tilemap = platform::SceneObject::CreateObject("marks", &gridObject->transform())
+                        ->AddComponent<platform::Tilemap>();
+    auto sprite = platform::Sprite::Create("mark", {0, 0, 8, 8});
+    MapFlagTile tile;
+    tile.m_Sprite = sprite.get();
+    tile.m_Color = platform::Color(0, 1, 0, 0.5f);
+    EXPECT_EQ(tile.m_Flag, MapLayout::FLAG::VALID);
+    tilemap->SetTile({2, 3, 0}, &tile);
+    EXPECT_EQ(tilemap->GetSprite({2, 3, 0}), sprite.get());
+    EXPECT_FLOAT_EQ(tilemap->GetColor({2, 3, 0}).a, 0.5f);
+    LuaSystem::instance()->lua()->SetGlobal("tile", static_cast<platform::Object*>(&tile));
+    Run("tile.m_Color = CS.Color(1, 0, 0, 1)");
+    tilemap->RefreshTile({2, 3, 0});
+    EXPECT_FLOAT_EQ(tilemap->GetColor({2, 3, 0}).r, 1.0f);
+    tilemap->SetTile({2, 3, 0}, nullptr);
 }
 
 }  // namespace

@@ -475,7 +475,8 @@ TEST_F(NetworkSystemTest, UnusableBlowfishKeyRefusesToConnect) {
     StepFor(30ms);
     EXPECT_EQ(m_Server->Accepted(), 0);
     net->Configure(NetworkSettings{});
-    EXPECT_TRUE(ConnectToServer()) << "a usable configuration connects again";
+    ASSERT_TRUE(ConnectToServer()) << "a usable configuration connects again";
+    EXPECT_TRUE(StepUntil([&] { return outcomes == std::vector<bool>{true}; }));
 }
 
 }  // namespace

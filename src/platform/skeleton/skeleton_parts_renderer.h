@@ -2,6 +2,8 @@
 // One part of a separated skeleton drawing: the triangles of a run of slots, drawn with its own sorting
 // layer and order so other objects can sit between the parts.
 #include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/skeleton/skeleton_mesh.h"
 
 namespace platform {
@@ -11,16 +13,20 @@ public:
     SkeletonPartsRenderer() = default;
     SkeletonPartsRenderer& operator=(const SkeletonPartsRenderer& o);
 
-    int sortingLayerID() const { return m_SortingLayerID; }
-    void SetSortingLayerID(int id) { m_SortingLayerID = id; }
-    int sortingOrder() const { return m_SortingOrder; }
-    void SetSortingOrder(int order) { m_SortingOrder = order; }
+    // The sorting of the mesh renderer that draws this part.
+    int sortingLayerID() const;
+    void SetSortingLayerID(int id);
+    int sortingOrder() const;
+    void SetSortingOrder(int order);
+    MeshRenderer* meshRenderer();
 
     const SkeletonMeshPart& mesh() const { return m_Mesh; }
-    void SetMesh(const SkeletonMeshPart& part) { m_Mesh = part; }
-    void ClearMesh() { m_Mesh.Clear(); }
+    // Takes the part and hands it to the mesh renderer, drawn with `texture` (the atlas page).
+    void SetMesh(const SkeletonMeshPart& part, Object* texture);
+    void ClearMesh();
 
 private:
+    Ref<MeshRenderer> m_MeshRenderer;
     int m_SortingLayerID = 0;
     int m_SortingOrder = 0;
     SkeletonMeshPart m_Mesh;

@@ -2,6 +2,8 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/skeleton/skeleton_mesh_writer.h"
 #include "platform/skeleton/skeleton_renderer.h"
 #include "platform/skeleton/sorting_group.h"
 
@@ -12,6 +14,41 @@ SkeletonPartsRenderer& SkeletonPartsRenderer::operator=(const SkeletonPartsRende
     m_SortingLayerID = o.m_SortingLayerID;
     m_SortingOrder = o.m_SortingOrder;
     return *this;
+}
+
+MeshRenderer* SkeletonPartsRenderer::meshRenderer() {
+    if (!m_MeshRenderer) {
+        MeshRenderer* r = sceneObject().GetComponent<MeshRenderer>();
+        m_MeshRenderer = r ? r : sceneObject().AddComponent<MeshRenderer>();
+        m_MeshRenderer->SetSortingLayerID(m_SortingLayerID);
+        m_MeshRenderer->SetSortingOrder(m_SortingOrder);
+    }
+    return m_MeshRenderer.Get();
+}
+int SkeletonPartsRenderer::sortingLayerID() const {
+    return m_SortingLayerID;
+}
+int SkeletonPartsRenderer::sortingOrder() const {
+    return m_SortingOrder;
+}
+void SkeletonPartsRenderer::SetSortingLayerID(int id) {
+    m_SortingLayerID = id;
+    if (MeshRenderer* r = meshRenderer()) r->SetSortingLayerID(id);
+}
+void SkeletonPartsRenderer::SetSortingOrder(int order) {
+    m_SortingOrder = order;
+    if (MeshRenderer* r = meshRenderer()) r->SetSortingOrder(order);
+}
+void SkeletonPartsRenderer::SetMesh(const SkeletonMeshPart& part, Object* texture) {
+    m_Mesh = part;
+    if (MeshRenderer* r = meshRenderer()) {
+        WriteMesh(m_Mesh, r->editableMesh());
+        r->SetTexture(texture);
+    }
+}
+void SkeletonPartsRenderer::ClearMesh() {
+    m_Mesh.Clear();
+    if (MeshRenderer* r = m_MeshRenderer.Get()) r->editableMesh().Clear();
 }
 
 SkeletonRenderSeparator& SkeletonRenderSeparator::operator=(const SkeletonRenderSeparator& o) {
@@ -57,10 +94,15 @@ void SkeletonRenderSeparator::OnEnable() {
     SkeletonRenderer* r = skeletonRenderer.Get();
     if (!r || m_Listener) return;
     m_Listener = r->AddMeshListener([this](SkeletonRenderer& renderer, bool) { Hand(renderer); });
+    r->SetSeparated(true);
+    if (r->partCount() > 0) Hand(*r);
 }
 
 void SkeletonRenderSeparator::OnDisable() {
-    if (SkeletonRenderer* r = skeletonRenderer.Get(); r && m_Listener) r->RemoveMeshListener(m_Listener);
+    if (SkeletonRenderer* r = skeletonRenderer.Get(); r && m_Listener) {
+        r->RemoveMeshListener(m_Listener);
+        r->SetSeparated(false);
+    }
     m_Listener = 0;
     for (auto& p : partsRenderers)
         if (SkeletonPartsRenderer* pr = p.Get()) pr->ClearMesh();
@@ -76,7 +118,7 @@ void SkeletonRenderSeparator::Hand(SkeletonRenderer& renderer) {
         SkeletonPartsRenderer* pr = partsRenderers[i].Get();
         if (!pr) continue;
         if (i < parts)
-            pr->SetMesh(renderer.part(i));
+            pr->SetMesh(renderer.part(i), renderer.texture());
         else
             pr->ClearMesh();
     }

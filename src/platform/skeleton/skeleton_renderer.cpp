@@ -1,8 +1,11 @@
 #include "platform/skeleton/skeleton_renderer.h"
 
 #include "platform/content/skeleton_data_asset.h"
+#include "platform/content/sprite_atlas.h"
 #include "platform/core/time.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/skeleton/skeleton_mesh_writer.h"
 
 namespace platform {
 
@@ -20,7 +23,20 @@ SkeletonRenderer& SkeletonRenderer::operator=(const SkeletonRenderer& o) {
 }
 
 void SkeletonRenderer::Awake() {
+    MeshRenderer* r = sceneObject().GetComponent<MeshRenderer>();
+    m_MeshRenderer = r ? r : sceneObject().AddComponent<MeshRenderer>();
     Initialize(false);
+}
+
+Object* SkeletonRenderer::texture() const {
+    SkeletonDataAsset* asset = m_DirectData ? nullptr : skeletonDataAsset.Get();
+    SpriteAtlas* atlas = asset ? asset->atlas() : nullptr;
+    return atlas ? atlas->page() : nullptr;
+}
+
+void SkeletonRenderer::SetSeparated(bool separated) {
+    m_Separated = separated;
+    if (MeshRenderer* r = m_MeshRenderer.Get(); r && separated) r->editableMesh().Clear();
 }
 
 void SkeletonRenderer::SetSkeletonData(std::shared_ptr<const SkeletonData> data) {
@@ -68,6 +84,10 @@ void SkeletonRenderer::Update() {
 void SkeletonRenderer::LateUpdate() {
     if (!valid()) return;
     m_Instance.BuildMesh();
+    if (MeshRenderer* r = m_MeshRenderer.Get(); r && !m_Separated) {
+        WriteMesh(m_Instance.parts(), m_Instance.partCount(), r->editableMesh());
+        r->SetTexture(texture());
+    }
     bool materials = m_MaterialsChanged;
     m_MaterialsChanged = false;
     for (auto listeners = m_Listeners; auto& [id, l] : listeners) l(*this, materials);

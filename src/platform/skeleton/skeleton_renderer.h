@@ -10,6 +10,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/skeleton/animation_state_component.h"
 #include "platform/skeleton/skeleton_instance.h"
 
@@ -53,6 +54,13 @@ public:
     const std::vector<int>& separatorSlots() const { return m_SeparatorSlots; }
 
     int partCount() const { return m_Instance.partCount(); }
+    // While a render separator draws the parts, the skeleton's own mesh renderer draws nothing.
+    void SetSeparated(bool separated);
+    bool separated() const { return m_Separated; }
+    // The atlas page the attachments are drawn from, or null.
+    Object* texture() const;
+    // The mesh renderer on this object that draws the whole skeleton (added at creation).
+    MeshRenderer* meshRenderer() const { return m_MeshRenderer.Get(); }
     const SkeletonMeshPart& part(int i) { return m_Instance.parts()[i]; }
 
     // (renderer, materials changed).
@@ -69,6 +77,8 @@ private:
     std::vector<std::pair<std::uint64_t, MeshListener>> m_Listeners;
     std::uint64_t m_NextListener = 1;
     bool m_MaterialsChanged = true;
+    bool m_Separated = false;
+    Ref<MeshRenderer> m_MeshRenderer;
 };
 
 }  // namespace platform
