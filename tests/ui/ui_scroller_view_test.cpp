@@ -7,6 +7,7 @@
 #include "platform/lua/lua_env.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_screen.h"
+#include "platform/ui/pointer_event_data.h"
 #include "platform/ui/scroll_rect.h"
 #include "ui/scroller/ui_scroller_line.h"
 #include "ui/scroller/ui_scroller_view.h"
@@ -111,6 +112,45 @@ TEST_F(Scroller, JumpsBringALineToTheViewportWithEachEasing) {
         v->JumpToBeginWithDataIndex(25, env.GetFunction<LuaDelegateVoid>("finished"));
         EXPECT_EQ(env.GetGlobal<int>("done"), 2) << "a jump to where it is completes at once";
     }
+}
+
+TEST_F(Scroller, SnappingPutsALineOnTheAnchor) {
+    UIScrollerView* v = Make(1, 100);
+    env.DoStringOrThrow("snapped = -1 function onSnap(scroller, view, index) snapped = index end");
+    v->onSnapCompleted = env.GetFunction<LuaDelegateRefreshScrollerDataView>("onSnap");
+    v->snapping = true;
+    v->SetScrollPositionImmediately(120);
+    v->Snap();
+    world.RunFrames(30);
+    EXPECT_FLOAT_EQ(v->ScrollPosition(), 100.0f) << "the watched line (2) starts the viewport";
+    EXPECT_EQ(env.GetGlobal<int>("snapped"), 2);
+
+    struct Case {
+        const char* name;
+        Vector2 lastDrag, release;
+        bool snaps;
+    } cases[] = {
+        {"released where the last drag was: snap", {10, 10}, {10, 10}, true},
+        {"released while flinging: no forced snap", {10, 10}, {10, 40}, false},
+    };
+    for (const Case& c : cases) {
+        v->SetScrollPositionImmediately(170);
+        env.DoStringOrThrow("snapped = -1");
+        PointerEventData e;
+        v->OnBeginDrag(e);
+        e.position = c.lastDrag;
+        v->OnDrag(e);
+        e.position = c.release;
+        v->OnEndDrag(e);
+        world.RunFrames(30);
+        EXPECT_EQ(env.GetGlobal<int>("snapped") != -1, c.snaps) << c.name;
+        EXPECT_TRUE(v->snapping) << "snapping restored after the drag";
+    }
+    v->SetScrollPositionImmediately(0);
+    v->SetLinearVelocity(5);
+    env.DoStringOrThrow("snapped = -1");
+    world.RunFrames(5);
+    EXPECT_EQ(env.GetGlobal<int>("snapped"), -1) << "never at position 0";
 }
 
 }  // namespace
