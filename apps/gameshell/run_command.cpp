@@ -16,6 +16,7 @@
 #include "platform/render/render_context.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screenshot_schedule.h"
+#include "platform/sdk/device_scenario.h"
 #include "platform/settings/settings.h"
 
 namespace {
@@ -31,6 +32,7 @@ struct RunOptions {
     double step = 0.05;
     std::string logLevel = "info";
     bool autoConfirm = false;
+    std::string deviceScenario;
     std::string render = "none";
     bool window = false;
     std::vector<std::string> screenshots;
@@ -69,6 +71,9 @@ int Run(const RunOptions& o) {
     options.clock = o.clock == "virtual" ? platform::ClockMode::Virtual : platform::ClockMode::Real;
     options.virtualStep = o.step;
     options.autoConfirm = o.autoConfirm;
+    if (!o.deviceScenario.empty())
+        options.scenario = std::make_shared<const platform::DeviceScenario>(
+            platform::DeviceScenario::FromFile(o.deviceScenario));
     if (!o.audioOut.empty()) {
         options.audio.output = platform::AudioOutput::WavFile;
         options.audio.wavPath = o.audioOut;
@@ -197,6 +202,9 @@ const GameshellCommandRegistration kRun{
                         "console log level: debug|info|warning|error|assert|exception|none")
             ->check(CLI::IsMember({"debug", "info", "warning", "error", "assert", "exception", "none"}))
             ->capture_default_str();
+        sub->add_option("--device-scenario", o->deviceScenario,
+                        "how the simulated device and its SDKs answer (JSON, docs/device-scenarios.md); "
+                        "default: the setting sdk.scenario, else the happy path");
         sub->add_flag("--auto-confirm", o->autoConfirm,
                       "press the confirm button of every confirmation dialog one frame after it is shown");
         sub->add_option(

@@ -8,6 +8,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/lua/lua_env.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 
 namespace {
@@ -23,8 +24,18 @@ private:
     float m_Sum = 0;
 };
 
-GS_REGISTRATION {
+void RegisterBenchClasses() {
     Register<BenchTarget>("BenchTarget").Base<Behaviour>().Method("Method", &BenchTarget::Method, {"x"});
+}
+
+// The script face the benchmarks use, once, before the first lookup.
+void RegisterBenchTypes() {
+    static const bool registered = [] {
+        platform::RegisterPlatformReflectModule();
+        platform::RunRegistration(&RegisterBenchClasses);
+        return true;
+    }();
+    (void)registered;
 }
 
 constexpr int kCallsPerIteration = 1000;
@@ -58,12 +69,14 @@ void RunLoop(benchmark::State& state, LuaEnv& env, const char* loop) {
 }
 
 void BM_MethodCall(benchmark::State& state) {
+    RegisterBenchTypes();
     Scene s;
     RunLoop(state, s.env, "function run(n) local o = target for i = 1, n do o:Method(1.5) end end");
     benchmark::DoNotOptimize(s.target->sum());
 }
 
 void BM_MethodCall_Baseline(benchmark::State& state) {
+    RegisterBenchTypes();
     Scene s;
     lua_State* L = s.env.state();
     new (lua_newuserdatauv(L, sizeof(Ref<BenchTarget>), 0)) Ref<BenchTarget>(s.target);
@@ -85,6 +98,7 @@ struct FloatFloat : LuaFunction<void(float, float)> {
 constexpr const char* kUpdate = "local s = 0 function Update(dt, udt) s = s + dt + udt end";
 
 void BM_DelegateFloatFloat(benchmark::State& state) {
+    RegisterBenchTypes();
     Scene s;
     s.env.DoStringOrThrow(kUpdate, "bench");
     FloatFloat update = s.env.GetFunction<FloatFloat>("Update");
@@ -92,6 +106,7 @@ void BM_DelegateFloatFloat(benchmark::State& state) {
 }
 
 void BM_DelegateFloatFloat_Baseline(benchmark::State& state) {
+    RegisterBenchTypes();
     Scene s;
     s.env.DoStringOrThrow(kUpdate, "bench");
     lua_State* L = s.env.state();

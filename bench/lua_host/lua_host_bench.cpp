@@ -14,6 +14,7 @@
 #include "lua/aes_encryption.h"
 #include "lua/lua_behaviour.h"
 #include "lua/lua_host_links.h"
+#include "lua/lua_module.h"
 #include "lua/lua_system.h"
 #include "platform/content/text_asset.h"
 #include "platform/core/log.h"
@@ -107,6 +108,7 @@ std::vector<LuaBehaviour*> MakeBehaviours(Host& host) {
 
 // One whole frame of the world: the dispatch to every behaviour and each one's Lua Update.
 void BM_LuaBehaviourUpdate(benchmark::State& state) {
+    RegisterLuaModule();
     Host host;
     MakeBehaviours(host);
     for (auto _ : state) host.world.Step();
@@ -116,6 +118,7 @@ BENCHMARK(BM_LuaBehaviourUpdate)->Unit(benchmark::kMillisecond);
 
 // The same Update functions called on the same instance tables, in the same environment, by a bare loop.
 void BM_LuaBehaviourUpdate_Baseline(benchmark::State& state) {
+    RegisterLuaModule();
     Host host;
     const std::vector<LuaBehaviour*> all = MakeBehaviours(host);
     lua_State* L = LuaSystem::instance()->lua()->state();
@@ -150,6 +153,7 @@ std::vector<std::pair<std::string, std::string>> Modules() {
 }
 
 void BM_RequireEncrypted(benchmark::State& state) {
+    RegisterLuaModule();
     Host host;
     auto scripts = Modules();
     scripts.emplace_back("preload.lua", "");
@@ -168,6 +172,7 @@ BENCHMARK(BM_RequireEncrypted)->Unit(benchmark::kMillisecond);
 // The same files decrypted with OpenSSL directly (key derivation per file, as the format wants), compiled
 // with luaL_loadbuffer and run, each module kept in a table as `require` keeps it in package.loaded.
 void BM_RequireEncrypted_Baseline(benchmark::State& state) {
+    RegisterLuaModule();
     std::vector<std::string> files;
     for (const auto& [name, text] : Modules()) files.push_back(Encrypt(text));
     lua_State* L = luaL_newstate();

@@ -5,9 +5,6 @@
 #include "audio/audio_system.h"
 #include "client/boot.h"
 #include "client/host_device.h"
-#include "client/standin/game_sdk.h"
-#include "client/standin/tap_game_ads_sdk.h"
-#include "client/standin/tap_game_sdk.h"
 #include "content/resource_system.h"
 #include "lua/lua_reader.h"
 #include "lua/lua_system.h"
@@ -15,6 +12,9 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/reflect/type_builder.h"
+#include "sdk/game_sdk.h"
+#include "sdk/tap_game_ads_sdk.h"
+#include "sdk/tap_game_sdk.h"
 #include "shell/logger.h"
 
 platform::AsyncOperationBase LoadSceneFromContentOrApp(const std::string& name) {
@@ -71,6 +71,6 @@ platform::Routine GameStart::Run() {
     co_await LoadSceneFromContentOrApp("Login");
 }
 
-GS_REGISTRATION {
+void RegisterGameStartTypes() {
     platform::Register<GameStart>("GameStart").Base<platform::Behaviour>();
 }

@@ -4,18 +4,34 @@
 #include <algorithm>
 
 #include "client/boot.h"
+#include "client/client_module.h"
 #include "client/host_device.h"
 #include "flow_test_support.h"
 #include "lua/lua_system.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
+#include "platform/reflect/type_registry.h"
 #include "shell/fps_show.h"
 #include "shell/logger.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The client's registration reaches every module it puts together: one class of each.
+TEST(BootTest, TheClientRegistersEveryModule) {
+    RegisterClientModule();
+    RegisterClientModule();  // a second call changes nothing
+    const char* classes[] = {
+        "Transform",    "Vector3",       "Tween",     "Button",       "TextAsset",
+        "BehaviorTree", "Application",   "AppConfig", "FPSShow",      "EventDispatcher",
+        "TimerManager", "NetworkSystem", "LuaSystem", "LuaBehaviour", "ResourceSystem",
+        "MRVVersion",   "UIRootHelper",  "Boot",      "UpdateScene",  "GameStart",
+    };
+    for (const char* name : classes)
+        EXPECT_NE(platform::TypeRegistry::Instance().Find(name), nullptr) << name << " is not registered";
+}
 
 TEST(BootTest, CreatesServicesAndTheUIRootOnTheBootObject) {
     logtest::TempDir data("boot");
