@@ -9,12 +9,14 @@
 #include "platform/ui/canvas_screen.h"
 #include "platform/ui/scroll_rect.h"
 #include "ui/scroller/ui_scroller_view.h"
+#include "ui/ui_module.h"
 
 using namespace platform;
 
 namespace {
 
 struct List {
+    bool registered = (RegisterUiModule(), true);
     World world;
     UIScrollerView* view = nullptr;
     explicit List(int count) {

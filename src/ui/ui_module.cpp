@@ -23,6 +23,9 @@ void RegisterUiTextPunctuationExtentionTypes();
 void RegisterUiToggleGroupTypes();
 void RegisterUiToggleItemTypes();
 void RegisterUiTrackTargetTypes();
+void RegisterTweenHelperTypes();
+void RegisterUiScrollerLineTypes();
+void RegisterUiScrollerViewTypes();
 void RegisterUiModule() {
     static const bool registered = [] {
         RegisterShellModule();
@@ -44,6 +47,9 @@ void RegisterUiModule() {
         platform::RunRegistration(&RegisterUiToggleGroupTypes);
         platform::RunRegistration(&RegisterUiToggleItemTypes);
         platform::RunRegistration(&RegisterUiTrackTargetTypes);
+        platform::RunRegistration(&RegisterTweenHelperTypes);
+        platform::RunRegistration(&RegisterUiScrollerLineTypes);
+        platform::RunRegistration(&RegisterUiScrollerViewTypes);
         return true;
     }();
     (void)registered;

@@ -11,6 +11,7 @@
 #include "platform/ui/scroll_rect.h"
 #include "ui/scroller/ui_scroller_line.h"
 #include "ui/scroller/ui_scroller_view.h"
+#include "ui/ui_module.h"
 
 namespace platform {
 namespace {
@@ -44,6 +45,7 @@ protected:
     }
     int LiveLines(UIScrollerView* v) const { return v->activeLines().size; }
 
+    bool registered = (RegisterUiModule(), true);
     World world;
     LuaEnv env;
     SceneObject* canvas = nullptr;

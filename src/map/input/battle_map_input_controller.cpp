@@ -145,7 +145,7 @@ void BattleMapInputController::SetIsInput(bool flag) {
     if (Transform* t = target.Get()) SetCameraPos(t->position());
 }
 
-GS_REGISTRATION {
+void RegisterBattleMapInputControllerTypes() {
     Register<BattleMapInputController>("BattleMapInputController")
         .Base<Behaviour>()
         .Doc(

@@ -114,7 +114,7 @@ std::int64_t Function::TimeToTimeStampMilliSecond(const std::string& time) {
     return GetTimeStampSecond();
 }
 
-GS_REGISTRATION {
+void RegisterFunctionTypes() {
     Register<Function>("Function")
         .Base<Behaviour>()
         .Doc("Small utilities: activation, object paths, UI coordinates, time stamps.")

@@ -67,7 +67,7 @@ bool RangeCheck::TriangleRange(const Transform& s, const Vector3& t, float max, 
     return d.magnitude() <= std::cos(maxAngle / 2.0f / kDeg) * max / std::cos(angle / kDeg);
 }
 
-GS_REGISTRATION {
+void RegisterRangeCheckTypes() {
     using namespace platform;
     using R = RangeCheck;
     Register<RangeCheck>("RangeCheck")

@@ -105,7 +105,7 @@ void TouchJoystick::SetCanDrag(bool isDrag) {
     if (!isDrag) ResetJoystick();
 }
 
-GS_REGISTRATION {
+void RegisterTouchJoystickTypes() {
     Register<TouchJoystick>("TouchJoystick")
         .Base<Behaviour>()
         .Doc("An on-screen joystick: RawValue is the knob's normalised pull.")

@@ -60,7 +60,7 @@ void TouchJoystickPanel::OnPointerClick(const PointerEventData& eventData) {
     if (!m_IsDrag && onClickFun) onClickFun(eventData.position);
 }
 
-GS_REGISTRATION {
+void RegisterTouchJoystickPanelTypes() {
     Register<TouchJoystickPanel>("TouchJoystickPanel")
         .Base<Behaviour>()
         .Doc("A touch area that moves its joystick to the finger and reports plain taps.")

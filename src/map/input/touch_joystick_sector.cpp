@@ -99,7 +99,7 @@ void TouchJoystickSector::ResetJoystick() {
     if (Transform* knob = KnobTransform.Get()) SetActive(&knob->sceneObject(), false);
 }
 
-GS_REGISTRATION {
+void RegisterTouchJoystickSectorTypes() {
     Register<TouchJoystickSector>("TouchJoystickSector")
         .Base<TouchJoystick>()
         .Doc("A joystick for aiming within a sector, with range indicators and a cancel zone.")

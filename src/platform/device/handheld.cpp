@@ -21,7 +21,7 @@ int Handheld::vibrationCount() {
 
 }  // namespace platform
 
-GS_REGISTRATION {
+void RegisterHandheldTypes() {
     using namespace platform;
     Register<Handheld>("Handheld")
         .Static()

@@ -410,7 +410,7 @@ void ContentSizeFitter::Fit() {
 
 }  // namespace platform
 
-GS_REGISTRATION {
+void RegisterLayoutGroupTypes() {
     using namespace platform;
     Register<RectOffset>("RectOffset")
         .Constructor<>()

@@ -263,7 +263,7 @@ void ScrollRect::SetVerticalNormalizedPosition(float value) {
 
 }  // namespace platform
 
-GS_REGISTRATION {
+void RegisterScrollRectTypes() {
     using namespace platform;
     Register<ScrollRect>("ScrollRect")
         .Base<Behaviour>()

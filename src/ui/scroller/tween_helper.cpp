@@ -200,7 +200,7 @@ float TweenHelper::Ease(Type type, float s, float e, float t) {
     return kTable[i](s, e, t);
 }
 
-GS_REGISTRATION {
+void RegisterTweenHelperTypes() {
     using namespace platform;
     auto t = Register<TweenHelper>("TweenHelper");
     t.Static().Doc("The easing set of the scroller's animated jumps: (start, end, val) -> eased value.");

@@ -16,7 +16,7 @@ void UIScrollerLine::AddCell(platform::SceneObject* cell, float minHeight, float
     cells.push_back(platform::Ref<platform::SceneObject>(cell));
 }
 
-GS_REGISTRATION {
+void RegisterUiScrollerLineTypes() {
     using namespace platform;
     Register<UIScrollerLine>("UIScrollerLine")
         .Base<Behaviour>()

@@ -556,7 +556,7 @@ void UIScrollerView::OnEndDrag(const PointerEventData& eventData) {
         Snap();
 }
 
-GS_REGISTRATION {
+void RegisterUiScrollerViewTypes() {
     using V = UIScrollerView;
     Register<V>("UIScrollerView")
         .Base<Behaviour>()

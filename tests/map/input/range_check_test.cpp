@@ -11,6 +11,7 @@
 #include "platform/lua/lua_env.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_screen.h"
+#include "ui/ui_module.h"
 #include "ui/ui_root_helper.h"
 
 namespace platform {
@@ -59,6 +60,7 @@ TEST(RangeCheckTest, EveryShapeAtItsBoundaries) {
 }
 
 TEST(FunctionTest, PathsTimesAndUIOffsets) {
+    RegisterUiModule();  // Function finds the UI root by its script face
     World world;
     SceneObject* a = SceneObject::CreateObject("a");
     SceneObject* b = SceneObject::CreateObject("b", &a->transform());
@@ -93,6 +95,7 @@ namespace platform {
 namespace {
 
 TEST(ScriptFace, TheInputAndScrollerHelpersAreReachableFromLua) {
+    RegisterUiModule();
     World world;
     LuaEnv env;
     const ValueList r = env.DoStringOrThrow(R"lua(

@@ -16,6 +16,7 @@
 #include "platform/ui/canvas_screen.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
+#include "ui/ui_module.h"
 #include "ui/ui_root_helper.h"
 
 namespace platform {
@@ -24,6 +25,7 @@ namespace {
 class Joysticks : public ::testing::Test {
 protected:
     Joysticks() {
+        RegisterUiModule();  // Function finds the UI root by its script face
         world.SetClock(ClockMode::Virtual);
         world.SetVirtualStep(0.1);
         CanvasScreen::SetSize(800, 600);
