@@ -101,7 +101,7 @@ TEST_F(Scroller, GridsRefreshOnlyTheLinesComingIntoView) {
 }
 
 TEST_F(Scroller, JumpsBringALineToTheViewportWithEachEasing) {
-    for (int type = 0; type <= 32; type += 4) {
+    for (int type = 0; type <= 32; ++type) {
         UIScrollerView* v = Make(4, 400);
         env.DoStringOrThrow("done = 0 function finished() done = done + 1 end");
         v->JumpToDataIndex(25, 0, 0, static_cast<TweenHelper::Type>(type), 0.2f,
