@@ -660,6 +660,9 @@ void HttpClient::Fail(std::unique_ptr<Transfer> transfer, std::string error) {
 }
 
 void HttpClient::Retire(std::unique_ptr<Transfer> transfer) {
+    // The curl handles go on the thread that used them; the rest of the transfer crosses to the pump.
+    transfer->easy.reset();
+    transfer->headerList = curl::Slist();
     if (transfer->holdsSlot) {
         --m_ActiveDownloads;
         transfer->holdsSlot = false;
@@ -689,15 +692,13 @@ void HttpClient::Pump() {
         m_Outbox.clear();
     }
     std::vector<std::shared_ptr<HttpRequest>> aborted;
-    for (auto it = m_InFlight.begin(); it != m_InFlight.end();) {
-        auto& [request, cell] = *it;
-        if (request->IsDone()) {
-            it = m_InFlight.erase(it);
-            continue;
-        }
+    // One pass that drops what has ended, so hundreds of queued downloads cost a few microseconds.
+    std::size_t kept = 0;
+    for (auto& entry : m_InFlight) {
+        auto& [request, cell] = entry;
+        if (request->IsDone()) continue;
         if (request->m_AbortRequested.load(std::memory_order_relaxed)) {
             aborted.push_back(std::move(request));
-            it = m_InFlight.erase(it);
             continue;
         }
         const HttpProgress now{cell->bytes.load(std::memory_order_relaxed),
@@ -706,8 +707,10 @@ void HttpClient::Pump() {
             request->m_Progress = now;
             request->m_Operation.SetProgress(now.Fraction());
         }
-        ++it;
+        if (&m_InFlight[kept] != &entry) m_InFlight[kept] = std::move(entry);
+        ++kept;
     }
+    m_InFlight.resize(kept);
     if (!aborted.empty()) {
         // The request ends here; the transfer thread drops its transfer when it wakes, and what it
         // reports of it later is ignored.
