@@ -18,8 +18,8 @@ function(gs_defaults target)
 endfunction()
 
 # gs_library(NAME SOURCES... [DEPS ...]) - shared library of a module, sources globbed when none given.
-# Shared, so that every object file is loaded and the type registrations at the end of each .cpp run
-# without anyone referencing them (a static archive would drop such objects).
+# Shared for now. Type registration is explicit (docs/registration.md: each module's Register...Module()),
+# so no object file has to be loaded for a side effect of its own.
 function(gs_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT A_SOURCES)

@@ -155,6 +155,18 @@ void CdnServer::ResetStats() {
     m_Stats.clear();
 }
 
+void CdnServer::SetWebDocument(const std::string& name, std::string text) {
+    std::string base = m_Options.webBase;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    std::lock_guard lock(m_WebMutex);
+    m_WebDocuments[base + "/" + name] = std::move(text);
+}
+
+CdnServer::Collected CdnServer::Collector() const {
+    std::lock_guard lock(m_WebMutex);
+    return m_Collected;
+}
+
 int CdnServer::Start(const std::string& host, int port) {
     if (m_Server) throw std::runtime_error("the CDN server is already running");
     m_Server = std::make_unique<httplib::Server>();
@@ -272,6 +284,68 @@ void CdnServer::Route() {
     server.Get("/__echo", echo);
     server.Post("/__echo", echo);
 
+    server.Get("/__collected", [this](const httplib::Request&, httplib::Response& res) {
+        const Collected c = Collector();
+        res.set_content(
+            nlohmann::json{{"events", c.events}, {"crashes", c.crashes}, {"duplicates", c.duplicates}}.dump(
+                2, ' ', false, nlohmann::json::error_handler_t::replace),
+            "application/json");
+    });
+    server.Delete("/__collected", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(m_WebMutex);
+        m_Collected = {};
+        m_EventIds.clear();
+        res.set_content("ok\n", "text/plain");
+    });
+    // The collector answers only after recording, so a client that got 200 knows its events are kept.
+    const auto collect = [this](const httplib::Request& req, httplib::Response& res, bool crash) {
+        Count(req.path, true, 0);
+        const FaultDecision fault = m_Faults.Decide(req.path);
+        if (fault.delayMs > 0 && !Pause(fault.delayMs)) return;
+        if (fault.fail) {
+            res.status = fault.failStatus;
+            res.set_content("injected failure\n", "text/plain");
+            Log("POST " + req.path + " " + std::to_string(res.status) + " [" + fault.Describe() + "]");
+            return;
+        }
+        const auto body = nlohmann::json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object() || (!crash && !body.contains("events"))) {
+            res.status = 400;
+            res.set_content("expected a JSON object" + std::string(crash ? "" : " with \"events\"") + "\n",
+                            "text/plain");
+            Log("POST " + req.path + " 400");
+            return;
+        }
+        int recorded = 0;
+        int again = 0;
+        {
+            std::lock_guard lock(m_WebMutex);
+            if (crash) {
+                m_Collected.crashes.push_back(body);
+                recorded = 1;
+            } else if (body["events"].is_array()) {
+                for (const auto& event : body["events"]) {
+                    const std::string id = event.contains("id") ? event["id"].dump() : event.dump();
+                    if (m_EventIds.insert(id).second) {
+                        m_Collected.events.push_back(event);
+                        ++recorded;
+                    } else {
+                        ++m_Collected.duplicates;
+                        ++again;
+                    }
+                }
+            }
+        }
+        Log("POST " + req.path + " 200 recorded " + std::to_string(recorded) +
+            (again ? ", " + std::to_string(again) + " already recorded" : ""));
+        res.set_content(nlohmann::json{{"recorded", recorded}, {"duplicates", again}}.dump(),
+                        "application/json");
+    };
+    server.Post("/collector/analytics",
+                [collect](const httplib::Request& req, httplib::Response& res) { collect(req, res, false); });
+    server.Post("/collector/crash",
+                [collect](const httplib::Request& req, httplib::Response& res) { collect(req, res, true); });
+
     server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         // Ranges are answered here, with If-Range; the library must not apply them a second time.
         const_cast<httplib::Request&>(req).ranges.clear();
@@ -286,6 +360,21 @@ void CdnServer::Route() {
             res.set_content("injected failure\n", "text/plain");
             Log(req.method + " " + path + " " + std::to_string(res.status) + faultText);
             return;
+        }
+
+        {
+            std::unique_lock lock(m_WebMutex);
+            if (auto doc = m_WebDocuments.find(path); doc != m_WebDocuments.end()) {
+                std::string text = doc->second;
+                lock.unlock();
+                if (fault.wrongBytes)
+                    for (char& c : text) c = static_cast<char>(c ^ 0x5A);
+                Count(path, false, static_cast<std::int64_t>(text.size()));
+                Log(req.method + " " + path + " 200 web document " + std::to_string(text.size()) + " bytes" +
+                    faultText);
+                res.set_content(text, "application/json");
+                return;
+            }
         }
 
         std::filesystem::path file;

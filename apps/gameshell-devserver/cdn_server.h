@@ -6,6 +6,12 @@
 //   DELETE /__faults         removes every rule
 //   GET /__stats, DELETE /__stats   requests and body bytes sent per path
 //   GET or POST /__echo      the request as JSON (method, path, headers, body)
+//   GET /__collected, DELETE /__collected   what the collector recorded
+// The web service: documents held in memory (SetWebDocument), answered under the web-service base
+// ("/v1" + "/Region.json"), before files of the same path, and subject to the same faults.
+// The collector: POST /collector/analytics takes {"events": [{"id": ...}, ...]} and records each event once
+// by its id (a batch sent again is acknowledged without recording twice); POST /collector/crash records
+// one crash report. Both are subject to the faults of their paths.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +38,8 @@ struct CdnServerOptions {
     std::vector<FaultRule> faults;
     // One line per request; none: silent.
     std::function<void(const std::string&)> log;
+    // Web-service base path for the documents ("/v1").
+    std::string webBase = "/v1";
 };
 
 struct PathStats {
@@ -58,6 +67,16 @@ public:
     std::string BaseUrl() const { return "http://" + Address(); }
 
     FaultSet& Faults() { return m_Faults; }
+    // A web-service document: `name` ("LoginUrl.json") under the web base; replaces an earlier one.
+    void SetWebDocument(const std::string& name, std::string text);
+    // The collector's records: events in arrival order (unique ids), crash reports, and the events that
+    // arrived again and were not recorded.
+    struct Collected {
+        std::vector<nlohmann::json> events;
+        std::vector<nlohmann::json> crashes;
+        int duplicates = 0;
+    };
+    Collected Collector() const;
     std::map<std::string, PathStats> Stats() const;
     void ResetStats();
 
@@ -75,6 +94,10 @@ private:
     std::string m_Host;
     int m_Port = 0;
     FaultSet m_Faults;
+    mutable std::mutex m_WebMutex;
+    std::map<std::string, std::string> m_WebDocuments;  // full path -> text
+    Collected m_Collected;
+    std::set<std::string> m_EventIds;
     mutable std::mutex m_StatsMutex;
     std::map<std::string, PathStats> m_Stats;
     std::mutex m_StopMutex;

@@ -1,6 +1,9 @@
 // gameshell-devserver: the servers a development client talks to, on this machine.
 //   --http ADDR --cdn-root DIR   content CDN (byte ranges, ETags, fault injection; see cdn_server.h)
 //   --tcp ADDR                   game server (see net/devserver/tcp_command_line.h for its options)
+//   --web-base PATH --web-doc NAME=FILE   the web service's documents (with --http); "LoginUrl.json"
+//                                defaults to the game server's address when --tcp is given
+// The HTTP server also runs the collector of analytics events and crash reports (see cdn_server.h).
 // Each server prints its bound address on stdout as "<kind>: HOST:PORT" once it listens, so callers can
 // ask for port 0; requests are logged on stderr. SIGINT or SIGTERM stops everything cleanly.
 #include <signal.h>
@@ -8,11 +11,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 
 #include "gameshell-devserver/cdn_server.h"
 #include "gameshell-devserver/listen_address.h"
@@ -24,6 +29,8 @@ int main(int argc, char** argv) {
     std::string cdnRoot;
     std::vector<std::string> faultOptions;
     bool quiet = false;
+    std::string webBase = "/v1";
+    std::vector<std::string> webDocs;
     app.add_option("--http", httpAddress, "CDN address HOST:PORT (port 0 picks a free port)");
     app.add_option("--cdn-root", cdnRoot, "folder the CDN serves")->check(CLI::ExistingDirectory);
     app.add_option("--fault", faultOptions,
@@ -31,6 +38,11 @@ int main(int argc, char** argv) {
                    "cut_after, stall_after, stall_ms, wrong_bytes, ignore_range, no_etag. Also settable at "
                    "run time with POST /__faults");
     app.add_flag("--quiet", quiet, "do not log requests");
+    app.add_option("--web-base", webBase, "path of the web service's documents under the HTTP server")
+        ->capture_default_str();
+    app.add_option("--web-doc", webDocs,
+                   "web-service document NAME=FILE (repeatable), e.g. Region.json=regions.json; served from "
+                   "memory under --web-base");
     devserver::TcpCommandLine tcp;
     devserver::AddTcpOptions(app, tcp);
     CLI11_PARSE(app, argc, argv);
@@ -69,11 +81,34 @@ int main(int argc, char** argv) {
             options.root = cdnRoot;
             for (const auto& text : faultOptions) options.faults.push_back(devserver::ParseFaultOption(text));
             options.log = logger("http");
+            options.webBase = webBase;
             const auto address = devserver::ParseListenAddress(httpAddress);
             cdn = std::make_unique<devserver::CdnServer>(std::move(options));
             cdn->Start(address.host, address.port);
         }
         game = devserver::StartTcpServer(tcp, logger("tcp"));
+        if (cdn) {
+            bool loginUrlGiven = false;
+            for (const auto& doc : webDocs) {
+                const auto eq = doc.find('=');
+                if (eq == std::string::npos || eq == 0)
+                    throw std::runtime_error("--web-doc " + doc + ": expected NAME=FILE");
+                std::ifstream in(doc.substr(eq + 1), std::ios::binary);
+                if (!in) throw std::runtime_error("--web-doc " + doc + ": cannot read " + doc.substr(eq + 1));
+                std::ostringstream text;
+                text << in.rdbuf();
+                cdn->SetWebDocument(doc.substr(0, eq), text.str());
+                loginUrlGiven = loginUrlGiven || doc.substr(0, eq) == "LoginUrl.json";
+            }
+            if (game && !loginUrlGiven) {
+                const std::string address = game->Address();
+                const auto colon = address.rfind(':');
+                std::string host = address.substr(0, colon);
+                if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
+                cdn->SetWebDocument("LoginUrl.json", "{\"host\": \"" + host + "\", \"port\": " +
+                                                         address.substr(colon + 1) + "}\n");
+            }
+        }
     } catch (const std::exception& e) {
         std::cerr << "gameshell-devserver: " << e.what() << "\n";
         return 1;

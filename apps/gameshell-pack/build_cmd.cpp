@@ -188,7 +188,8 @@ void ValidateSkeleton(const fs::path& source, const std::string& rel) {
         for (const auto& e : sheet->entries) regions.push_back(e.name);
     }
     std::string error;
-    if (!platform::SkeletonJson::Parse(*text, rel, atlas.empty() ? nullptr : &regions, &error)) throw PackError(error);
+    if (!platform::SkeletonJson::Parse(*text, rel, atlas.empty() ? nullptr : &regions, &error))
+        throw PackError(error);
 }
 
 bool IsScript(const std::string& rel) {

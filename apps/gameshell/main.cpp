@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "client/client_module.h"
 #include "gameshell_command.h"
+#include "platform/sdk/device_scenario.h"
 #include "platform/settings/settings.h"
 
 namespace {
@@ -25,6 +27,8 @@ std::vector<GameshellCommandEntry> GameshellCommands() {
 }
 
 int main(int argc, char** argv) {
+    // Every module's script face, before any subcommand looks a type up (lua-api documents them all).
+    RegisterClientModule();
     CLI::App app{"gameshell: the client runtime, headless, under a real or a virtual clock"};
     app.require_subcommand(1);
     int exitCode = 0;
@@ -34,6 +38,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     } catch (const platform::SettingsError& e) {
+        std::cerr << "gameshell: " << e.what() << "\n";
+        return kExitSettings;
+    } catch (const platform::DeviceScenarioError& e) {
         std::cerr << "gameshell: " << e.what() << "\n";
         return kExitSettings;
     } catch (const GameshellError& e) {

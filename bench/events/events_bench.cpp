@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "events/event_dispatcher.h"
+#include "events/events_module.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -19,11 +20,22 @@ public:
     void OnEvent(int value) { sum += value; }
 };
 
-GS_REGISTRATION {
+void RegisterBenchClasses() {
     platform::Register<Sink>("EventsBenchSink").Base<platform::Behaviour>().Method("OnEvent", &Sink::OnEvent);
 }
 
+// The script face the benchmarks use, once, before the first lookup.
+void RegisterBenchTypes() {
+    static const bool registered = [] {
+        RegisterEventsModule();
+        platform::RunRegistration(&RegisterBenchClasses);
+        return true;
+    }();
+    (void)registered;
+}
+
 void BM_QueuedBroadcast(benchmark::State& state) {
+    RegisterBenchTypes();
     platform::Log::SetConsoleLevel(static_cast<int>(platform::LogType::Exception) + 1);
     platform::World world;
     EventDispatcher* dispatcher = EventDispatcher::CreateInstance();
@@ -39,6 +51,7 @@ void BM_QueuedBroadcast(benchmark::State& state) {
 }
 
 void BM_QueuedBroadcast_Baseline(benchmark::State& state) {
+    RegisterBenchTypes();
     Sink sink;
     std::vector<std::function<void()>> queue;
     const auto count = static_cast<int>(state.range(0));

@@ -10,6 +10,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/lua/lua_env.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 
 namespace {
@@ -25,8 +26,18 @@ private:
     float m_Sum = 0;
 };
 
-GS_REGISTRATION {
+void RegisterBenchClasses() {
     Register<BenchTarget>("BenchTarget").Base<Behaviour>().Method("Method", &BenchTarget::Method, {"x"});
+}
+
+// The script face the benchmarks use, once, before the first lookup.
+void RegisterBenchTypes() {
+    static const bool registered = [] {
+        platform::RegisterPlatformReflectModule();
+        platform::RunRegistration(&RegisterBenchClasses);
+        return true;
+    }();
+    (void)registered;
 }
 
 constexpr int kCallsPerIteration = 1000;
@@ -72,12 +83,14 @@ void RunLoop(benchmark::State& state, LuaEnv& env, const char* loop) {
 }
 
 void BM_MethodCall(benchmark::State& state) {
+    RegisterBenchTypes();
     Scene s;
     RunLoop(state, s.env, "function run(n) local o = target for i = 1, n do o:Method(1.5) end end");
     benchmark::DoNotOptimize(s.target->sum());
 }
 
 void BM_MethodCall_Baseline(benchmark::State& state) {
+    RegisterBenchTypes();
     Scene s;
     lua_State* L = s.env.state();
     new (lua_newuserdatauv(L, sizeof(Ref<BenchTarget>), 0)) Ref<BenchTarget>(s.target);
@@ -115,6 +128,7 @@ struct FloatFloat : LuaFunction<void(float, float)> {
 constexpr const char* kUpdate = "local s = 0 function Update(dt, udt) s = s + dt + udt end";
 
 void BM_DelegateFloatFloat(benchmark::State& state) {
+    RegisterBenchTypes();
     Scene s;
     s.env.DoStringOrThrow(kUpdate, "bench");
     FloatFloat update = s.env.GetFunction<FloatFloat>("Update");
@@ -122,6 +136,7 @@ void BM_DelegateFloatFloat(benchmark::State& state) {
 }
 
 void BM_DelegateFloatFloat_Baseline(benchmark::State& state) {
+    RegisterBenchTypes();
     Scene s;
     s.env.DoStringOrThrow(kUpdate, "bench");
     lua_State* L = s.env.state();

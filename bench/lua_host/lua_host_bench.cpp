@@ -15,6 +15,7 @@
 #include "lua/aes_encryption.h"
 #include "lua/lua_behaviour.h"
 #include "lua/lua_host_links.h"
+#include "lua/lua_module.h"
 #include "lua/lua_system.h"
 #include "platform/content/text_asset.h"
 #include "platform/core/log.h"
@@ -107,6 +108,7 @@ std::vector<LuaBehaviour*> MakeBehaviours(Host& host, int count) {
 
 // One whole frame of the world: the dispatch to every behaviour and each one's Lua Update.
 void BM_LuaBehaviourUpdate(benchmark::State& state) {
+    RegisterLuaModule();
     Host host;
     MakeBehaviours(host, static_cast<int>(state.range(0)));
     for (auto _ : state) host.world.Step();
@@ -116,6 +118,7 @@ BENCHMARK(BM_LuaBehaviourUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(bench
 
 // The same Update functions called on the same instance tables, in the same environment, by a bare loop.
 void BM_LuaBehaviourUpdate_Baseline(benchmark::State& state) {
+    RegisterLuaModule();
     Host host;
     const auto count = static_cast<int>(state.range(0));
     const std::vector<LuaBehaviour*> all = MakeBehaviours(host, count);
@@ -151,6 +154,7 @@ std::vector<std::pair<std::string, std::string>> Modules() {
 }
 
 void BM_RequireEncrypted(benchmark::State& state) {
+    RegisterLuaModule();
     Host host;
     auto scripts = Modules();
     scripts.emplace_back("preload.lua", "");
@@ -169,6 +173,7 @@ BENCHMARK(BM_RequireEncrypted)->Unit(benchmark::kMillisecond);
 // The same files decrypted with OpenSSL directly (key derivation per file, as the format wants), compiled
 // with luaL_loadbuffer and run, each module kept in a table as `require` keeps it in package.loaded.
 void BM_RequireEncrypted_Baseline(benchmark::State& state) {
+    RegisterLuaModule();
     std::vector<std::string> files;
     for (const auto& [name, text] : Modules()) files.push_back(Encrypt(text));
     lua_State* L = luaL_newstate();

@@ -76,6 +76,8 @@ void BM_FindPathing(benchmark::State& state) {
         for (const auto& [s, e] : g.pairs) cells += m->FindPathing(s, e).size();
     }
     benchmark::DoNotOptimize(cells);
+    // Both searches are shortest: the same number of cells per pass.
+    state.counters["cells_per_pass"] = double(cells) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kPairs);
 }
 
@@ -132,6 +134,7 @@ void BM_FindPathing_Baseline(benchmark::State& state) {
         for (const auto& [s, e] : g.pairs) cells += BaselineAStar(g.blocked, s, e).size();
     }
     benchmark::DoNotOptimize(cells);
+    state.counters["cells_per_pass"] = double(cells) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kPairs);
 }
 

@@ -14,6 +14,7 @@
 #include "net/devserver/tcp_game_server.h"
 #include "net/message_reader.h"
 #include "net/net_message_type.h"
+#include "net/net_module.h"
 #include "net/network_system.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
@@ -68,15 +69,19 @@ void CopyFrames(benchmark::State& state, std::size_t bodySize) {
 }
 
 void BM_MessageReader(benchmark::State& state) {
+    RegisterNetModule();
     ParseFrames(state, 1024);
 }
 void BM_MessageReader_Baseline(benchmark::State& state) {
+    RegisterNetModule();
     CopyFrames(state, 1024);
 }
 void BM_MessageReader16(benchmark::State& state) {
+    RegisterNetModule();
     ParseFrames(state, 16);
 }
 void BM_MessageReader16_Baseline(benchmark::State& state) {
+    RegisterNetModule();
     CopyFrames(state, 16);
 }
 
@@ -86,6 +91,7 @@ std::vector<std::uint8_t> Buffer() {
 const std::vector<std::uint8_t> kKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 void BM_Blowfish(benchmark::State& state) {
+    RegisterNetModule();
     Blowfish bf(kKey);
     auto buf = Buffer();
     for (auto _ : state) {
@@ -96,6 +102,7 @@ void BM_Blowfish(benchmark::State& state) {
 }
 
 void BM_Blowfish_Baseline(benchmark::State& state) {
+    RegisterNetModule();
     static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
     static OSSL_PROVIDER* base = OSSL_PROVIDER_load(nullptr, "default");
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "BF-ECB", nullptr);
@@ -133,6 +140,7 @@ void ReportLatencies(benchmark::State& state, std::vector<double>& micros) {
 // thread, the server, the receive thread and ring, the frame reader in the world's frame, pong to the
 // handler.
 void BM_RoundTrip(benchmark::State& state) {
+    RegisterNetModule();
     platform::Log::SetConsoleLevel(5);
     devserver::TcpGameServer server(devserver::TcpServerOptions{});
     server.Start("127.0.0.1", 0);
@@ -168,6 +176,7 @@ void BM_RoundTrip(benchmark::State& state) {
 
 // The same bytes bounced over a bare loopback socket pair by an echo thread.
 void BM_RoundTrip_Baseline(benchmark::State& state) {
+    RegisterNetModule();
     platform::TcpListener listener("127.0.0.1", 0);
     auto client = platform::TcpSocket::Create();
     std::shared_ptr<platform::TcpSocket> peer;

@@ -8,6 +8,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/reflect/delegate.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 
 using namespace platform;
@@ -25,8 +26,18 @@ private:
     float m_Total = 0;
 };
 
-GS_REGISTRATION {
+void RegisterBenchClasses() {
     Register<Mover>("BenchMover").Base<Behaviour>().Method("Scale", &Mover::Scale, {"f"});
+}
+
+// The script face the benchmarks use, once, before the first lookup.
+void RegisterBenchTypes() {
+    static const bool registered = [] {
+        platform::RegisterPlatformReflectModule();
+        platform::RunRegistration(&RegisterBenchClasses);
+        return true;
+    }();
+    (void)registered;
 }
 
 struct Fixture {
@@ -35,6 +46,7 @@ struct Fixture {
 };
 
 void BM_RegistryMethodCall(benchmark::State& state) {
+    RegisterBenchTypes();
     Fixture f;
     const TypeInfo* type = TypeRegistry::Instance().Find("BenchMover");
     std::span<const MethodInfo* const> candidates = type->FindMethods("Scale");
@@ -49,6 +61,7 @@ void BM_RegistryMethodCall(benchmark::State& state) {
 BENCHMARK(BM_RegistryMethodCall);
 
 void BM_RegistryMethodCall_Baseline(benchmark::State& state) {
+    RegisterBenchTypes();
     Fixture f;
     std::function<float(Mover*, float)> call = &Mover::Scale;
     benchmark::DoNotOptimize(call);
@@ -69,6 +82,7 @@ struct Sum final : ICallable {
 
 // A typed callable with two floats against handing the same values to the callable by hand.
 void BM_DelegateCall(benchmark::State& state) {
+    RegisterBenchTypes();
     auto sum = std::make_shared<Sum>();
     Delegate<void(float, float)> d{Callable(sum)};
     for (auto _ : state) d(1.0f, 2.0f);
@@ -77,6 +91,7 @@ void BM_DelegateCall(benchmark::State& state) {
 BENCHMARK(BM_DelegateCall);
 
 void BM_DelegateCall_Baseline(benchmark::State& state) {
+    RegisterBenchTypes();
     auto sum = std::make_shared<Sum>();
     ICallable* c = sum.get();
     benchmark::DoNotOptimize(c);

@@ -23,13 +23,14 @@ import time
 DEMO = pathlib.Path(__file__).resolve().parent.parent
 CONTENT = DEMO / "content"
 APP = DEMO / "app"
+WEB = DEMO / "web"            # the web service's documents the development server answers
 
 BUILTIN_VERSION = "1.0.0"
 CDN_VERSION = "1.0.1"
 # The installed application as the device reports it (its package info): version name "1.0" with version
 # code 0 reads as 1.0.0, the content built into it.
 APP_PACKAGE = {"package_name": "com.gameshell.demo", "version_name": "1.0", "version_code": 0}
-# DEVELOPMENT VALUES ONLY: ids of the crash-report and analytics SDKs (stand-ins in this build), in their
+# DEVELOPMENT VALUES ONLY: ids of the crash-report and analytics SDKs, in their
 # stated forms (10 and 24 hexadecimal characters), so the update scene starts them as a real build would.
 DEV_SDK_IDS = {"CRASH_REPORT_APP_ID": "00000000d0", "ANALYTICS_APP_KEY": "0000000000000000000000d0"}
 
@@ -98,7 +99,6 @@ class Layout:
         self.settings = app_settings(APP if not (self.app / "settings.json").exists() else self.app)
         self.bucket = self.settings["G_UOS_PROJECT_UUID"]
         self.content = self.cdn / content_path(self.bucket)
-        self.login_url = self.cdn / "v1" / "LoginUrl.json"
 
     def exists(self) -> bool:
         return (self.app / "Content/catalog.json").exists() and (
@@ -157,7 +157,8 @@ class DevServer:
     def __enter__(self):
         self.proc = subprocess.Popen(
             [str(self.tools.devserver), "--http", "127.0.0.1:0", "--cdn-root", str(self.layout.cdn),
-             "--tcp", "127.0.0.1:0"],
+             "--tcp", "127.0.0.1:0",
+             "--web-doc", f"Region.json={WEB / 'Region.json'}", "--web-doc", f"Announce.json={WEB / 'Announce.json'}"],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
         deadline = time.monotonic() + 10
         while (self.http is None or self.tcp is None) and time.monotonic() < deadline:
@@ -174,10 +175,8 @@ class DevServer:
             raise DemoError("gameshell-devserver did not report its addresses:\n" + self.proc.stderr.read())
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
-        # The web service's login-server document, answered by the same HTTP server.
-        host, port = self.tcp.rsplit(":", 1)
-        self.layout.login_url.parent.mkdir(parents=True, exist_ok=True)
-        self.layout.login_url.write_text(json.dumps({"host": host, "port": int(port)}) + "\n")
+        # The web service's documents ("/v1/LoginUrl.json" holds the game server's address) and the
+        # collector of analytics events and crash reports are the same HTTP server's.
         return self
 
     def _read(self):
@@ -227,6 +226,8 @@ def client_command(tools: Tools, layout: Layout, server: DevServer, data_dir: pa
             "--clock", clock, "--auto-confirm",
             "--set", f"CDN_BASE_URL={server.cdn_base}",
             "--set", f"REMOTE_BASE_URL={server.cdn_base}/v1",
+            "--set", f"sdk.analytics.url={server.cdn_base}/collector/analytics",
+            "--set", f"sdk.crash_report.url={server.cdn_base}/collector/crash",
             *extra]
 
 

@@ -8,6 +8,7 @@
 #include "platform/core/object.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/scene_io/scene_file.h"
 
@@ -28,7 +29,7 @@ public:
     std::map<std::string, std::int8_t> small;
 };
 
-GS_REGISTRATION {
+void RegisterFuzzClasses() {
     platform::Register<Fields>("Fields")
         .Base<platform::Behaviour>()
         .Field("count", &Fields::count)
@@ -46,6 +47,12 @@ GS_REGISTRATION {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool registered = [] {
+        platform::RegisterPlatformReflectModule();
+        platform::RunRegistration(&RegisterFuzzClasses);
+        return true;
+    }();
+    (void)registered;
     static platform::World world;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::size_t before = world.objectCount();

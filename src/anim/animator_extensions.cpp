@@ -19,7 +19,7 @@ void AnimatorExtensions::SetPostEvent(platform::Animator* self, LuaAnimatorPostE
     helper->PostEventHandle = std::move(handle);
 }
 
-GS_REGISTRATION {
+void RegisterAnimatorExtensionsTypes() {
     platform::Register<AnimatorExtensions>("AnimatorExtensions")
         .Doc("Extension operations on the animation state machine.")
         .StaticMethod("SetPostEvent", &AnimatorExtensions::SetPostEvent, {"self", "handle"});

@@ -74,7 +74,7 @@ void AnimatorHelper::OnDestroy() {
     PostEventHandle = {};
 }
 
-GS_REGISTRATION {
+void RegisterAnimatorHelperTypes() {
     Register<AnimatorHelper>("AnimatorHelper")
         .Base<Behaviour>()
         .Doc("Relays the animation state machine's states and clip events to Lua.")

@@ -5,7 +5,7 @@
 #include "anim/read_only_attribute.h"
 #include "platform/reflect/type_builder.h"
 
-GS_REGISTRATION {
+void RegisterAuthoringAttributesTypes() {
     using platform::Register;
     Register<EnumAttribute>("EnumAttribute").Field("name", &EnumAttribute::name);
     Register<FieldNameAttribute>("FieldNameAttribute").Field("Name", &FieldNameAttribute::Name);

@@ -13,7 +13,7 @@ void CameraRigExtention::SetNoiseProfile(platform::VirtualCamera* camera, platfo
     noise->m_FrequencyGain = frequencyGain;
 }
 
-GS_REGISTRATION {
+void RegisterCameraRigExtentionTypes() {
     platform::Register<CameraRigExtention>("CameraRigExtention")
         .Doc("Camera-rig extension operations.")
         .StaticMethod("SetNoiseProfile", &CameraRigExtention::SetNoiseProfile,

@@ -21,7 +21,7 @@ bool ClickPenetratePanel::IsRaycastLocationValid(const Vector2& p, const Camera*
     return !inside(a) && !inside(b);
 }
 
-GS_REGISTRATION {
+void RegisterClickPenetratePanelTypes() {
     Register<ClickPenetratePanel>("ClickPenetratePanel")
         .Base<Graphic>()
         .Doc("A panel that lets clicks through the rectangles of its two targets.")

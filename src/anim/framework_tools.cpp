@@ -44,7 +44,7 @@ void FrameworkTools::PlaySpine(Component* asc, const std::string& animatioName,
     entry->OnComplete(call);
 }
 
-GS_REGISTRATION {
+void RegisterFrameworkToolsTypes() {
     Register<FrameworkTools>("FrameworkTools")
         .Doc("Object creation from a template and one-pass skeleton animations.")
         .StaticMethod("CreateObject", &FrameworkTools::CreateObject, {"template", "parent"})

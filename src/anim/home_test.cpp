@@ -26,7 +26,7 @@ void HomeTest::PlayGuestEat() {
     PlayAll("eat_front", "eat_back");
 }
 
-GS_REGISTRATION {
+void RegisterHomeTestTypes() {
     Register<HomeTest>("HomeTest")
         .Base<Behaviour>()
         .Doc("Plays sitting and eating actions on the guests below.")

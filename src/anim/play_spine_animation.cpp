@@ -60,7 +60,7 @@ void PlaySpineAnimation::Play() {
 void PlaySpineAnimation::Play(const std::string&, bool, float, LuaDelegateVoid) {}
 void PlaySpineAnimation::Play(Object*, const std::string&, bool, float, LuaDelegateVoid) {}
 
-GS_REGISTRATION {
+void RegisterPlaySpineAnimationTypes() {
     Register<PlaySpineAnimation>("PlaySpineAnimation")
         .Base<Behaviour>()
         .Doc("Plays one animation once and hides its object afterwards.")

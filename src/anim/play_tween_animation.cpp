@@ -98,7 +98,7 @@ void PlayTweenAnimation::Stop() {
     m_ComplateCallback = {};
 }
 
-GS_REGISTRATION {
+void RegisterPlayTweenAnimationTypes() {
     Register<PlayTweenAnimation>("PlayTweenAnimation")
         .Base<Behaviour>()
         .Doc("Plays the tween animations of a group forwards or backwards, with a completion callback.")

@@ -21,7 +21,7 @@ void Rotation::Update() {
     if (Transform* t = target.Get()) t->Rotate(Vector3(0, 0, speed * Time::unscaledDeltaTime()), true);
 }
 
-GS_REGISTRATION {
+void RegisterRotationTypes() {
     Register<Rotation>("Rotation")
         .Base<Behaviour>()
         .Doc("Spins a transform about its local z axis in real time.")

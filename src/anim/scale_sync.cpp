@@ -32,7 +32,7 @@ void ScaleSync::Update() {
     }
 }
 
-GS_REGISTRATION {
+void RegisterScaleSyncTypes() {
     Register<ScaleSync>("ScaleSync")
         .Base<Behaviour>()
         .Doc("Follows another transform's scale, optionally for a limited time.")

@@ -216,7 +216,7 @@ bool SpinePlayController::CheckHasAnimName(const std::string& name) const {
     return false;
 }
 
-GS_REGISTRATION {
+void RegisterSpinePlayControllerTypes() {
     Register<CustomSpineAnimation>("CustomSpineAnimation")
         .Doc("One configured action: the animation played, the position given and the sorting.")
         .Field("m_Name", &CustomSpineAnimation::m_Name)

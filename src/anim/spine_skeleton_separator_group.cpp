@@ -59,7 +59,7 @@ bool SpineSkeletonSeparatorGroup::SetActiveGroup(const std::string& name) {
     return true;
 }
 
-GS_REGISTRATION {
+void RegisterSpineSkeletonSeparatorGroupTypes() {
     Register<SpineSkeletonSeparatorGroup::GroupInfo>("SpineSkeletonSeparatorGroup.GroupInfo")
         .Field("name", &SpineSkeletonSeparatorGroup::GroupInfo::name)
         .Field("slotName", &SpineSkeletonSeparatorGroup::GroupInfo::slotName)

@@ -33,7 +33,7 @@ bool SpineTrackEntry::Loop() const {
     return e && e->loop;
 }
 
-GS_REGISTRATION {
+void RegisterSpineTrackEntryTypes() {
     platform::Register<SpineTrackEntry>("TrackEntry")
         .Doc("An animation playing on a track; reads as complete once the state has let it go.")
         .Property("IsValid", &SpineTrackEntry::IsValid)

@@ -9,7 +9,7 @@ platform::Tween TweenExtensions::DOFade(platform::CanvasGroup* target, float end
     return platform::UITweens::DOFade(*target, endValue, duration);
 }
 
-GS_REGISTRATION {
+void RegisterTweenExtensionsTypes() {
     platform::Register<TweenExtensions>("TweenExtensions")
         .Doc("Tween extension operations.")
         .StaticMethod("DOFade", &TweenExtensions::DOFade, {"target", "endValue", "duration"});

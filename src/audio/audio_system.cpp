@@ -463,7 +463,7 @@ AudioSource* AudioSystem::GetTrackAudioSouce(const std::string& trackName) {
     return data ? data->source.Get() : nullptr;
 }
 
-GS_REGISTRATION {
+void RegisterAudioSystemTypes() {
     auto b = platform::Register<AudioSystem>("AudioSystem");
     b.Base<platform::Behaviour>();
     RegisterSingletonMembers(b);

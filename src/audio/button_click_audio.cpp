@@ -29,7 +29,7 @@ void ButtonClickAudio::PlayClickAudio() {
     AudioSystem::instance()->PlayEffect(m_ClickFlag ? clickAudioName : clickNotAudioName);
 }
 
-GS_REGISTRATION {
+void RegisterButtonClickAudioTypes() {
     platform::Register<ButtonClickAudio>("ButtonClickAudio")
         .Base<platform::Behaviour>()
         .Doc("Plays a click sound on the effect track when the button on its object is clicked.")

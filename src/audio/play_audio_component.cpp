@@ -28,7 +28,7 @@ void PlayAudioComponent::PlayAudio(const std::string& key) {
     platform::Log::Warning("没有找到Key: " + key);
 }
 
-GS_REGISTRATION {
+void RegisterPlayAudioComponentTypes() {
     platform::Register<AudioData>("AudioData")
         .Doc("One keyed sound of a PlayAudioComponent.")
         .Constructor<std::string, std::string>({"key", "audioPath"})

@@ -6,7 +6,6 @@
 #include "client/builtin_resources.h"
 #include "client/host_device.h"
 #include "client/lua_host_wiring.h"
-#include "client/standin/game_sdk.h"
 #include "content/resource_system.h"
 #include "events/event_dispatcher.h"
 #include "events/timer_manager.h"
@@ -18,6 +17,7 @@
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/reflect/type_builder.h"
+#include "sdk/game_sdk.h"
 #include "shell/fps_show.h"
 #include "shell/logger.h"
 
@@ -109,7 +109,7 @@ void Boot::CommandShowFPS() {
     fps->display = !fps->display;
 }
 
-GS_REGISTRATION {
+void RegisterBootTypes() {
     platform::Register<Boot>("Boot")
         .Base<platform::Behaviour>()
         .NoFactory()

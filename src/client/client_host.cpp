@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "client/boot.h"
+#include "client/client_module.h"
 #include "client/game_main.h"
 #include "client/host_device.h"
 #include "net/network_system.h"
@@ -16,11 +17,16 @@
 #include "platform/http/http_client.h"
 #include "platform/http/http_settings.h"
 #include "platform/scene_io/scene_file.h"
+#include "platform/sdk/device_scenario.h"
+#include "platform/sdk/maker_sdk.h"
+#include "platform/sdk/simulated_device.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/canvas_screen.h"
+#include "sdk/native_connect.h"
 #include "shell/app_config.h"
 #include "shell/logger.h"
 #include "ui/confirmation_dialogs.h"
+#include "ui/ui_root_helper.h"
 
 namespace fs = std::filesystem;
 
@@ -64,9 +70,24 @@ void CheckSettings(const platform::Settings& settings) {
     if (!problems.empty()) throw platform::SettingsError("settings: " + problems);
 }
 
+// The maker SDK's privacy dialog, when the scenario leaves the answer to the player: the UI root's dialog,
+// confirm agrees and cancel refuses.
+void AskPrivacy(std::function<void(bool)> answer) {
+    Boot* boot = Boot::instance();
+    UIRootHelper* root = boot ? boot->UIRoot.Get() : nullptr;
+    if (!root) {
+        Logger::Warning("ClientHost: no UI root for the privacy dialog; refused");
+        answer(false);
+        return;
+    }
+    root->ShowDialog("请阅读并同意《用户协议》和《隐私政策》后开始游戏", true,
+                     UIRootHelper::DialogActionDelegate::From(std::move(answer)));
+}
+
 }  // namespace
 
 ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
+    RegisterClientModule();
     if (!m_Options.settings) throw platform::SettingsError("settings: none given");
     platform::Settings::SetCurrent(m_Options.settings);
     const platform::Settings& settings = *m_Options.settings;
@@ -77,6 +98,13 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
         throw platform::SettingsError("settings: cannot create the persistent data folder " +
                                       settings.PersistentDataDir().string() + ": " + ec.message());
     shell_host::Screen::Configure(settings);
+    // Before the first frame, so a scenario that cannot be used stops the run before anything ran.
+    auto scenario = m_Options.scenario ? m_Options.scenario
+                                       : std::make_shared<const platform::DeviceScenario>(
+                                             platform::DeviceScenario::FromSettings(settings));
+    platform::SimulatedDevice::Install(scenario, settings);
+    platform::MakerSdk::SetPrivacyPrompt(&AskPrivacy);
+    NativeConnect::Reset();
     platform::CanvasScreen::SetSize(shell_host::Screen::width(), shell_host::Screen::height());
 
     platform::HttpClient& httpClient = platform::HttpClient::Shared();
@@ -108,6 +136,8 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
 ClientHost::~ClientHost() {
     Shutdown();
     m_World.reset();
+    platform::SimulatedDevice::Reset();
+    NativeConnect::Reset();
     // After the world: its sources and mixers went with it; the output gets the last frame.
     if (platform::AudioEngine::Current() == m_Audio.get()) platform::AudioEngine::SetCurrent(nullptr);
     m_Audio.reset();

@@ -14,6 +14,7 @@ namespace platform {
 class Settings;
 class HttpClient;
 class ContentSystem;
+struct DeviceScenario;
 }  // namespace platform
 
 struct ClientOptions {
@@ -25,6 +26,9 @@ struct ClientOptions {
     // Confirm every confirmation dialog one frame after it is shown.
     bool autoConfirm = false;
     std::string firstScene = "Splash";
+    // How the simulated device and its SDKs answer; none: the file of the setting "sdk.scenario", else the
+    // happy path.
+    std::shared_ptr<const platform::DeviceScenario> scenario;
     // Where the mix goes: nowhere (default), a WAV file in step with the game clock, or the audio device.
     platform::AudioEngineOptions audio;
 };
@@ -32,7 +36,8 @@ struct ClientOptions {
 class ClientHost {
 public:
     // Checks the settings (build settings and folders) and throws platform::SettingsError listing every
-    // problem; installs the settings as the current ones.
+    // problem, and platform::DeviceScenarioError for a scenario file that cannot be used; installs the
+    // settings as the current ones and the simulated device of the scenario.
     explicit ClientHost(ClientOptions options);
     // Ends the run (quit notifications, the log file closed) if Shutdown was not called.
     ~ClientHost();

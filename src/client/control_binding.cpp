@@ -57,7 +57,7 @@ bool ControlBinding::Invoke(bool isOn) const {
     return true;
 }
 
-GS_REGISTRATION {
+void RegisterControlBindingTypes() {
     using namespace platform;
     Register<ControlBinding>("ControlBinding")
         .Base<Behaviour>()

@@ -31,7 +31,7 @@ platform::Routine GameLoading::Run() {
     co_await platform::SceneManager::LoadSceneAsync("Update");
 }
 
-GS_REGISTRATION {
+void RegisterGameLoadingTypes() {
     platform::Register<GameLoading>("GameLoading")
         .Base<platform::Behaviour>()
         .StaticField("IsReturnStart", &GameLoading::IsReturnStart);

@@ -2,6 +2,6 @@
 
 #include "platform/reflect/type_builder.h"
 
-GS_REGISTRATION {
+void RegisterGameMainTypes() {
     platform::Register<GameMain>("GameMain").Base<platform::Behaviour>();
 }

@@ -5,9 +5,7 @@
 #include "audio/audio_system.h"
 #include "client/boot.h"
 #include "client/host_device.h"
-#include "client/standin/game_sdk.h"
-#include "client/standin/tap_game_ads_sdk.h"
-#include "client/standin/tap_game_sdk.h"
+#include "client/startup_watch.h"
 #include "content/resource_system.h"
 #include "lua/lua_reader.h"
 #include "lua/lua_system.h"
@@ -15,6 +13,9 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/reflect/type_builder.h"
+#include "sdk/game_sdk.h"
+#include "sdk/tap_game_ads_sdk.h"
+#include "sdk/tap_game_sdk.h"
 #include "shell/logger.h"
 
 platform::AsyncOperationBase LoadSceneFromContentOrApp(const std::string& name) {
@@ -58,6 +59,8 @@ platform::Routine GameStart::Run() {
         if (platform::LuaEnv* env = lua->lua()) env->DoStringOrThrow("require 'main.lua'", "chunk");
     } catch (const std::exception& e) {
         platform::Log::Exception(e.what(), "GameStart: LuaSystem.Create / require 'main.lua'");
+        StartupWatch::Fail(StartupWatch::kScriptStartFailed,
+                           std::string("the scripts did not start: ") + e.what());
     }
     co_await WaitForEndOfFrame{};
 
@@ -69,8 +72,9 @@ platform::Routine GameStart::Run() {
     co_await platform::WaitForSeconds{0.1f};
 
     co_await LoadSceneFromContentOrApp("Login");
+    StartupWatch::Done();
 }
 
-GS_REGISTRATION {
+void RegisterGameStartTypes() {
     platform::Register<GameStart>("GameStart").Base<platform::Behaviour>();
 }

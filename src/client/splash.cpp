@@ -29,6 +29,6 @@ void Splash::Start() {
     m_Sequence.AppendCallback([] { platform::SceneManager::LoadScene("Update"); });
 }
 
-GS_REGISTRATION {
+void RegisterSplashTypes() {
     platform::Register<Splash>("Splash").Base<platform::Behaviour>().Field("canvas", &Splash::canvas);
 }

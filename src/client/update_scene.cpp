@@ -2,11 +2,7 @@
 
 #include "client/boot.h"
 #include "client/control_binding.h"
-#include "client/standin/analytics_sdk.h"
-#include "client/standin/crash_report_sdk.h"
-#include "client/standin/game_sdk.h"
-#include "client/standin/tap_game_ads_sdk.h"
-#include "client/standin/tap_game_sdk.h"
+#include "client/startup_watch.h"
 #include "content/mrv_version.h"
 #include "platform/content/content_system.h"
 #include "platform/core/log.h"
@@ -18,10 +14,15 @@
 #include "platform/http/http_client.h"
 #include "platform/prefs/prefs.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/sdk/analytics.h"
+#include "platform/sdk/crash_report.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "sdk/game_sdk.h"
+#include "sdk/tap_game_ads_sdk.h"
+#include "sdk/tap_game_sdk.h"
 #include "shell/app_config.h"
 #include "shell/logger.h"
 #include "ui/confirmation_dialogs.h"
@@ -97,9 +98,9 @@ platform::Routine UpdateScene::StartRoutineBody() {
 
     if (!GameSDK::instance()->IsSDKInit()) co_await GameSDK::instance()->Initialize();
 
-    if (auto appId = SdkSetting(kCrashReportAppIdSetting, 10)) CrashReportSDK::Init(*appId);
-    if (auto appKey = SdkSetting(kAnalyticsAppKeySetting, 24)) AnalyticsSDK::Start(*appKey, "TapTap");
-    CrashReportSDK::EnableExceptionHandler();
+    if (auto appId = SdkSetting(kCrashReportAppIdSetting, 10)) platform::CrashReport::Init(*appId);
+    if (auto appKey = SdkSetting(kAnalyticsAppKeySetting, 24)) platform::Analytics::Start(*appKey, "TapTap");
+    platform::CrashReport::EnableExceptionHandler();
 
     if (!TapGameSDK::instance()->IsSDKInit()) {
         Logger::InfoFormat("TapGameSDK.instance.Initialize{0}", TapGameSDK::instance()->IsSDKInit());
@@ -345,6 +346,7 @@ platform::Routine UpdateScene::DoUpdate(std::vector<std::string> keys) {
 
 void UpdateScene::ToNextScene() {
     if (toNextSceneFlag) {
+        StartupWatch::UpdateSucceeded();
         Logger::Info("更新完成，进入下一个场景！");
         SetUIState(UpdateSceneUIState::Finish);
         LoadNextScene();
@@ -441,6 +443,7 @@ void UpdateScene::ShowProp(const std::string& text, int note, std::function<void
 }
 
 void UpdateScene::ShowErrorProp(const std::string& text) {
+    StartupWatch::UpdateFailed();
     std::weak_ptr<bool> alive = m_Alive;
     ShowProp(text, 0, [this, alive] {
         if (auto a = alive.lock(); a && *a) StartCheckUpdate();
@@ -489,7 +492,7 @@ void UpdateScene::OnClickToggle(bool isOn) {
     platform::Application::Quit();
 }
 
-GS_REGISTRATION {
+void RegisterUpdateSceneTypes() {
     using namespace platform;
     RegisterEnum<UpdateSceneUIState>(
         "UpdateSceneUIState", {{"Check", 0}, {"ShowBtn", 1}, {"Updating", 2}, {"Finish", 3}, {"Clear", 4}});

@@ -69,7 +69,7 @@ std::optional<std::string> LocalAssetBundleMap::GetInternalId(std::string_view k
     return it->second;
 }
 
-GS_REGISTRATION {
+void RegisterLocalAssetBundleMapTypes() {
     using namespace platform;
     Register<LocalAssetBundleMap::LocalResource>("LocalResource")
         .Doc("A bundle inside the application: its primary key and where it lies.")

@@ -99,7 +99,7 @@ std::optional<MRVVersion::LocalVersion> MRVVersion::GetLocalVersion() {
     return local;
 }
 
-GS_REGISTRATION {
+void RegisterMrvVersionTypes() {
     using namespace platform;
     Register<MRVVersion::LocalVersion>("LocalVersion")
         .Doc("The installed package's version name and code.")

@@ -10,7 +10,7 @@ ResourceReference* ResourceReference::Get(platform::Component* component) {
     return object.AddComponent<ResourceReference>();
 }
 
-GS_REGISTRATION {
+void RegisterResourceReferenceTypes() {
     using namespace platform;
     Register<ResourceReference>("ResourceReference")
         .Base<Behaviour>()

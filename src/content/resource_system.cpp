@@ -434,7 +434,7 @@ HostRoutine Host(const char* name, F make) {
 
 }  // namespace
 
-GS_REGISTRATION {
+void RegisterResourceSystemTypes() {
     using namespace platform;
     RegisterDelegate<LuaHandleCheckUpdate>("LuaHandleCheckUpdate", {"status", "size", "keys"});
     auto b = Register<ResourceSystem>("ResourceSystem");

@@ -2,7 +2,7 @@
 
 #include "platform/reflect/type_builder.h"
 
-GS_REGISTRATION {
+void RegisterVersionDescTypes() {
     platform::Register<VersionDesc>("VersionDesc")
         .Doc("A version description's texts (latest version, catalog, application and store addresses).")
         .Constructor<>()

@@ -3,7 +3,7 @@
 #include "platform/reflect/type_builder.h"
 #include "shell/singleton_registration.h"
 
-GS_REGISTRATION {
+void RegisterVersionSystemTypes() {
     auto b = platform::Register<VersionSystem>("VersionSystem");
     b.Base<platform::Behaviour>().Doc("The application's and the content's version, for the scripts.");
     RegisterSingletonMembers(b);

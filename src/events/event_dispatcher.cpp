@@ -5,6 +5,6 @@
 EventDispatcher::EventDispatcher() : NamedEventService("EventSystem::") {}
 EventDispatcher::~EventDispatcher() = default;
 
-GS_REGISTRATION {
+void RegisterEventDispatcherTypes() {
     RegisterNamedEventService<EventDispatcher>("EventDispatcher");
 }

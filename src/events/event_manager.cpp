@@ -5,6 +5,6 @@
 EventManager::EventManager() : NamedEventService("EventManager::") {}
 EventManager::~EventManager() = default;
 
-GS_REGISTRATION {
+void RegisterEventManagerTypes() {
     RegisterNamedEventService<EventManager>("EventManager");
 }

@@ -4,7 +4,7 @@
 
 #include "platform/reflect/type_builder.h"
 
-GS_REGISTRATION {
+void RegisterEventNameDefineTypes() {
     platform::Register<EventNameDefine>("EventNameDefine").Static().StaticProperty("SET_JoystickValue", [] {
         return std::string(EventNameDefine::SET_JoystickValue);
     });

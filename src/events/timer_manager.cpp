@@ -109,7 +109,7 @@ const TimerManager::TimerHandler* TimerManager::FindHandler(int instanceID) cons
     return it == mDicAllHandler.end() ? nullptr : it->second.get();
 }
 
-GS_REGISTRATION {
+void RegisterTimerManagerTypes() {
     auto b = platform::Register<TimerManager>("TimerManager");
     b.Base<platform::Behaviour>();
     RegisterSingletonMembers(b);

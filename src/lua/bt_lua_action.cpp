@@ -72,7 +72,7 @@ void BtLuaAction::OnEnd() {
     if (self_OnEnd) self_OnEnd(luaTable, luaName);
 }
 
-GS_REGISTRATION {
+void RegisterBtLuaActionTypes() {
     using namespace platform;
     RegisterDelegate<BtLuaAction::_Lua_String_Fun>("BtLuaAction._Lua_String_Fun", {"table", "text"});
     RegisterDelegate<BtLuaAction::Bool_Lua_Fun>("BtLuaAction.Bool_Lua_Fun", {"table"}, "Returns a boolean.");

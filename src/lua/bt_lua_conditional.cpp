@@ -17,7 +17,7 @@ platform::bt::TaskStatus BtLuaConditional::OnUpdate() {
     return lua_OnConditional(luaTable) ? TaskStatus::Failure : TaskStatus::Success;
 }
 
-GS_REGISTRATION {
+void RegisterBtLuaConditionalTypes() {
     using namespace platform;
     Register<BtLuaConditional>("BtLuaConditional")
         .Doc("Behaviour-tree condition: Lua OnConditional true -> Failure, false -> Success.")

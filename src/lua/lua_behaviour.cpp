@@ -267,7 +267,7 @@ void LuaBehaviour::OnTriggerExit2D(const platform::ColliderInfo& other) {
     CallSelfWith<LuaDelegateCallSelfCollider2D>("OnTriggerExit2D", other);
 }
 
-GS_REGISTRATION {
+void RegisterLuaBehaviourTypes() {
     using namespace platform;
     Register<LuaObject>("LuaObject").Field("name", &LuaObject::name).Field("value", &LuaObject::value);
     Register<LuaObjectTable>("LuaObjectTable")

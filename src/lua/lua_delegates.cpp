@@ -10,7 +10,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/reflect/type_builder.h"
 
-GS_REGISTRATION {
+void RegisterLuaDelegatesTypes() {
     using namespace platform;
     // The contact records the per-object Lua callbacks receive; scripts read them as value types.
     Register<ColliderInfo>("ColliderInfo")

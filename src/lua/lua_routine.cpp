@@ -129,7 +129,7 @@ platform::Routine MakeLuaRoutine(const platform::LuaCallable& fn) {
     return Drive(fn.registryRef().core(), std::move(thread), co);
 }
 
-GS_REGISTRATION {
+void RegisterLuaRoutineTypes() {
     using namespace platform;
     Register<WaitForSeconds>("WaitForSeconds")
         .Doc("Yielded from a Lua routine: resume after that many seconds of scaled time.")

@@ -240,7 +240,7 @@ void LuaSystem::StopCoroutine(const platform::RoutineHandle& handle) {
     StopRoutine(handle);
 }
 
-GS_REGISTRATION {
+void RegisterLuaSystemTypes() {
     using namespace platform;
     auto builder = Register<LuaSystem>("LuaSystem");
     builder.Base<Behaviour>()

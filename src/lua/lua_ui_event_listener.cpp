@@ -39,7 +39,7 @@ void LuaUIEventListener::OnEndDrag(const platform::PointerEventData& e) {
     Forward(onEndDrag, e);
 }
 
-GS_REGISTRATION {
+void RegisterLuaUiEventListenerTypes() {
     using namespace platform;
     Register<LuaUIEventListener>("LuaUIEventListener")
         .Base<Behaviour>()

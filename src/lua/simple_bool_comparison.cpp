@@ -10,7 +10,7 @@ platform::bt::TaskStatus SimpleBoolComparisonInverter::OnUpdate() {
     return simpleBool.Value() ? platform::bt::TaskStatus::Failure : platform::bt::TaskStatus::Success;
 }
 
-GS_REGISTRATION {
+void RegisterSimpleBoolComparisonTypes() {
     using namespace platform;
     Register<SimpleBoolComparison>("SimpleBoolComparison")
         .Doc("Behaviour-tree condition: Success when the shared boolean simpleBool is true.")

@@ -79,7 +79,7 @@ void CharacterController2D::FixedUpdate() {
     rb->MovePosition({p.x + move.x * dt, p.y + move.y * dt});
 }
 
-GS_REGISTRATION {
+void RegisterCharacterController2dTypes() {
     using namespace platform;
     Register<CharacterController2D>("CharacterController2D")
         .Base<Behaviour>()

@@ -84,7 +84,7 @@ void DragAdsorptionScreen::MoveTo(const Vector2& target) {
     once = false;
 }
 
-GS_REGISTRATION {
+void RegisterDragAdsorptionScreenTypes() {
     using namespace platform;
     Register<DragAdsorptionScreen>("DragAdsorptionScreen")
         .Base<Behaviour>()

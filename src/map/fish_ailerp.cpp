@@ -95,7 +95,7 @@ void Fish_AILerp::Update() {
     UpdateFlip();
 }
 
-GS_REGISTRATION {
+void RegisterFishAilerpTypes() {
     using namespace platform;
     Register<Fish_AILerp>("Fish_AILerp")
         .Base<AILerp>()

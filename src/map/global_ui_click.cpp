@@ -35,7 +35,7 @@ void GlobalUIClick::Update() {
     }
 }
 
-GS_REGISTRATION {
+void RegisterGlobalUiClickTypes() {
     using namespace platform;
     Register<GlobalUIClick>("GlobalUIClick")
         .Base<Behaviour>()

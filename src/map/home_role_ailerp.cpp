@@ -20,7 +20,7 @@ void HomeRole_AILerp::Update() {
     if (reachedEndOfPath() && pathEndFunc) pathEndFunc.Call("HomeRole_AILerp.pathEndFunc: ");
 }
 
-GS_REGISTRATION {
+void RegisterHomeRoleAilerpTypes() {
     using namespace platform;
     Register<HomeRole_AILerp>("HomeRole_AILerp")
         .Base<AILerp>()

@@ -7,7 +7,7 @@ void MapFlagTile::GetTileData(const platform::Vector3Int&, platform::Tilemap&, p
     tileData.color = m_Color;
 }
 
-GS_REGISTRATION {
+void RegisterMapFlagTileTypes() {
     using namespace platform;
     Register<MapFlagTile>("MapFlagTile")
         .Base<TileBase>()

@@ -439,7 +439,7 @@ platform::Routine MapLayout::FindPathingAsync(Vector3Int start, Vector3Int end,
     return RunFindPathingAsync(platform::Ref<MapLayout>(this), NewScratch(), start, end, std::move(complete));
 }
 
-GS_REGISTRATION {
+void RegisterMapLayoutTypes() {
     using namespace platform;
     Register<MapLayout>("MapLayout")
         .Base<Behaviour>()

@@ -16,7 +16,7 @@ platform::Vector3 PathGraphExtensions::FindNearestWalkable(platform::Pathfinding
     return info.node ? info.position : tar;
 }
 
-GS_REGISTRATION {
+void RegisterPathGraphExtensionsTypes() {
     using namespace platform;
     Register<PathGraphExtensions>("PathGraphExtensions")
         .Static()

@@ -403,7 +403,7 @@ void NetworkSystem::HttpPostRequest(const std::string& url, const std::string& d
                              "HttpPostRespond error = ", std::move(handle)));
 }
 
-GS_REGISTRATION {
+void RegisterNetworkSystemTypes() {
     using namespace platform;
     RegisterEnum<NET_MESSAGE_TYPE>("NET_MESSAGE_TYPE", {{"MSG_CONNECT_STOP", 100},
                                                         {"MSG_CONNECT_REQ", 101},

@@ -110,7 +110,7 @@ std::string AppConfig::ReadSecretKey(const Settings& settings) {
 }
 
 // Scripts see the addresses and paths, never the pass phrase nor the project code.
-GS_REGISTRATION {
+void RegisterAppConfigTypes() {
     platform::Register<AppConfig>("AppConfig")
         .Static()
         .StaticProperty("G_CONTENT_RELATIVE_PATH",

@@ -34,7 +34,7 @@ void FPSShow::OnGUI() {
     label = "FPS:" + std::to_string(m_FPS);
 }
 
-GS_REGISTRATION {
+void RegisterFpsShowTypes() {
     platform::Register<FPSShow>("FPSShow")
         .Base<platform::Behaviour>()
         .Field("color", &FPSShow::color)

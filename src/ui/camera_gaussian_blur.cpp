@@ -67,7 +67,7 @@ void CameraGaussianBlur::OnRenderImage(platform::RenderTexture& source,
     rs->device().Blit(&source, &destination, nullptr, 0);
 }
 
-GS_REGISTRATION {
+void RegisterCameraGaussianBlurTypes() {
     using namespace platform;
     Register<CameraGaussianBlur>("CameraGaussianBlur")
         .Base<Behaviour>()

@@ -179,7 +179,7 @@ void EngineExtention::SetEnumeratorText(platform::Text* text, const std::string&
     text->SetAlpha(1.0f);
 }
 
-GS_REGISTRATION {
+void RegisterEngineExtentionTypes() {
     using namespace platform;
     Register<EngineExtention>("EngineExtention")
         .Static()

@@ -42,7 +42,7 @@ bool MRVTools::GetActive(platform::SceneObject* go) {
     return go && !go->IsDestroyed() && go->activeInHierarchy();
 }
 
-GS_REGISTRATION {
+void RegisterMrvToolsTypes() {
     using namespace platform;
     Register<MRVTools>("MRVTools")
         .Static()

@@ -70,7 +70,7 @@ void SceneObjectExtention::SetLayer(platform::SceneObject* obj, int layer, bool 
     }
 }
 
-GS_REGISTRATION {
+void RegisterSceneObjectExtentionTypes() {
     using namespace platform;
     Register<SceneObjectExtention>("SceneObjectExtention")
         .Static()

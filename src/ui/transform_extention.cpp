@@ -40,7 +40,7 @@ void TransformExtention::DestroyAllChild(Transform* self) {
     for (Transform* c : children) platform::Object::DestroyImmediate(&c->sceneObject());
 }
 
-GS_REGISTRATION {
+void RegisterTransformExtentionTypes() {
     using namespace platform;
     Register<TransformExtention>("TransformExtention")
         .Static()

@@ -43,7 +43,7 @@ void UIFollowTarget::LateUpdate() {
     transform().SetLocalPosition({local.x + uiRelativeOffset.x, local.y + uiRelativeOffset.y, 0});
 }
 
-GS_REGISTRATION {
+void RegisterUiFollowTargetTypes() {
     using namespace platform;
     Register<UIFollowTarget>("UIFollowTarget")
         .Base<Behaviour>()

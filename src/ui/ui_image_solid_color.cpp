@@ -43,7 +43,7 @@ void UIImageSolidColor::SetIsSolidColor(bool value) {
     image->SetMaterialDirty();
 }
 
-GS_REGISTRATION {
+void RegisterUiImageSolidColorTypes() {
     using namespace platform;
     Register<UIImageSolidColor>("UIImageSolidColor")
         .Base<Behaviour>()

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "events/timer_manager.h"
+#include "map/input/scene_input_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/reflect/type_registry.h"
 #include "shell/logger.h"
 #include "ui/confirmation_dialogs.h"
-#include "map/input/scene_input_controller.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ void UIRootHelper::ResetAll() {
     }
 }
 
-GS_REGISTRATION {
+void RegisterUiRootHelperTypes() {
     using platform::Ref;
     platform::RegisterDelegate<UIRootHelper::DialogActionDelegate>("UIRootHelper.DialogActionDelegate",
                                                                    {"confirm"});

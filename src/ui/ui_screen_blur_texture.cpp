@@ -74,7 +74,7 @@ void UIScreenBlurTexture::OnPostRender(platform::Camera& camera) {
     if (!realUpdate) isPerformingScreenGrab = false;
 }
 
-GS_REGISTRATION {
+void RegisterUiScreenBlurTextureTypes() {
     using namespace platform;
     Register<UIScreenBlurTexture>("UIScreenBlurTexture")
         .Base<Behaviour>()

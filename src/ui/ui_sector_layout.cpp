@@ -41,7 +41,7 @@ void UISectorLayout::RefreshLayout(int activeCount, bool childRotate, int notRot
     }
 }
 
-GS_REGISTRATION {
+void RegisterUiSectorLayoutTypes() {
     using namespace platform;
     Register<UISectorLayout>("UISectorLayout")
         .Base<Behaviour>()

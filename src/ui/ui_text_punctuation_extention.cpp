@@ -78,7 +78,7 @@ std::string UITextPunctuationExtention::GetPunctuationText(platform::Text& targe
     return ProcessText(originalText, targetText);
 }
 
-GS_REGISTRATION {
+void RegisterUiTextPunctuationExtentionTypes() {
     using namespace platform;
     Register<UITextPunctuationExtention>("UITextPunctuationExtention")
         .Static()

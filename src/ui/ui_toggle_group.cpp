@@ -23,7 +23,7 @@ void UIToggleGroup::OnClickToggle(UIToggleItem* item) {
     if (item) item->ItemShow(true);
 }
 
-GS_REGISTRATION {
+void RegisterUiToggleGroupTypes() {
     using namespace platform;
     Register<UIToggleGroup>("UIToggleGroup")
         .Base<Behaviour>()

@@ -43,7 +43,7 @@ void UIToggleItem::SetEvent(std::function<void()> evt) {
     showEvent.AddListener(std::move(evt));
 }
 
-GS_REGISTRATION {
+void RegisterUiToggleItemTypes() {
     using namespace platform;
     Register<UIToggleItem>("UIToggleItem")
         .Base<Behaviour>()

@@ -92,7 +92,7 @@ void UITrackTarget::LateUpdate() {
                    distanceUnit);
 }
 
-GS_REGISTRATION {
+void RegisterUiTrackTargetTypes() {
     using namespace platform;
     Register<UITrackTarget>("UITrackTarget")
         .Base<Behaviour>()

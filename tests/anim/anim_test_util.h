@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/anim_module.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/reflect/convert.h"
@@ -32,6 +33,7 @@ inline std::shared_ptr<const platform::SkeletonData> Data() {
 
 class AnimWorld : public ::testing::Test {
 protected:
+    bool registered = (RegisterAnimModule(), true);
     platform::World world;
     testsupport::LogCapture log;
     void SetUp() override { world.SetClock(platform::ClockMode::Virtual); }

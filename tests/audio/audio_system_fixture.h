@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "audio/audio_module.h"
 #include "audio/audio_system.h"
 #include "content/content_fixture.h"
-#include "support/log_capture.h"
 #include "content/resource_system.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/wav_probe.h"
@@ -18,6 +18,7 @@
 #include "platform/core/world_state.h"
 #include "platform/http/http_client.h"
 #include "platform/tween/tween_manager.h"
+#include "support/log_capture.h"
 
 namespace audio_system_test {
 
@@ -63,6 +64,7 @@ inline const std::map<std::string, std::string>& StandardClips() {
 class AudioSystemWorld {
 public:
     explicit AudioSystemWorld(const char* mixerJson = kStandardMixer) {
+        RegisterAudioModule();
         using namespace content_shell_test;
         world.SetClock(platform::ClockMode::Virtual);
         world.SetVirtualStep(0.01);

@@ -13,6 +13,8 @@
 #include "platform/content/content_system.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/sdk/device_scenario.h"
+#include "platform/sdk/simulated_device.h"
 #include "shell/app_config.h"
 
 namespace {
@@ -37,7 +39,10 @@ const std::vector<std::string> kBootLines = {
 // Scene "Update" without a server version: the content catalog system starts, the version file cannot be
 // had, and the start goes on.
 #define GS_UPDATE_WITHOUT_SERVER "AssetCatalog初始化完成", "开始检查服务器版本", "更新完成，进入下一个场景！"
+// The first start on a fresh device: the maker SDK asks for the permissions and initialises.
 const std::vector<std::string> kFirstStartLines = {
+    "InitAndroid MORVA_SDK_PERMISSION_TIMESTAMP 、0、True",
+    "SDK Initialize Success",
     "Singleton TapGameSDK Create.",
     "TapGameSDK.instance.InitializeFalse",
     "Singleton TapGameAdsSDK Create.",
@@ -171,7 +176,9 @@ TEST(FlowTest, GreyModeMarkerIsSeenBeforeTheUpdateScene) {
 
 TEST(FlowTest, GameStartWaitsForTheBootObject) {
     logtest::TempDir data("flow");
-    platform::Settings::SetCurrent(flowtest::DemoSettings(data.path()));
+    auto settings = flowtest::DemoSettings(data.path());
+    platform::Settings::SetCurrent(settings);
+    platform::SimulatedDevice::Install(std::make_shared<const platform::DeviceScenario>(), *settings);
     platform::World world;
     world.SetClock(platform::ClockMode::Virtual);
     ClientHost::RegisterAppScenes(flowtest::DemoAppDir());
@@ -181,9 +188,11 @@ TEST(FlowTest, GameStartWaitsForTheBootObject) {
     EXPECT_FALSE(ResourceSystem::HasInstance()) << "nothing happens before the boot object exists";
     Boot::Initialize();
     ASSERT_NE(Boot::instance(), nullptr);
-    EXPECT_TRUE(world.RunUntil([] { return ActiveIs("Login"); }, 100));
+    // The SDKs' initialisations take a few seconds of game time.
+    EXPECT_TRUE(world.RunUntil([] { return ActiveIs("Login"); }, 400));
     EXPECT_TRUE(ResourceSystem::HasInstance());
     world.Shutdown();
+    platform::SimulatedDevice::Reset();
     Logger::Close();
 }
 

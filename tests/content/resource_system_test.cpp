@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "content/content_module.h"
 #include "content/resource_reference.h"
 #include "content/resource_system.h"
 #include "content_fixture.h"
@@ -77,6 +78,7 @@ std::vector<Bundle> TestBundles() {
 
 class ResourceSystemTest : public ::testing::Test {
 protected:
+    bool registered = (RegisterContentModule(), true);
     TempDir tmp;
     platform::World world;
     platform::HttpClient http;
@@ -511,9 +513,9 @@ TEST_F(ResourceSystemTest, RefusedTemplateIsLoggedWithFileObjectAndKey) {
     EXPECT_EQ(got, nullptr);
     bool said = false;
     for (const std::string& line : log.Of(platform::LogType::Error))
-        said = said ||
-               (line.find("Assets/Contents/ui/Typo.prefab") != std::string::npos &&
-                line.find("(Typo/Panel)") != std::string::npos && line.find("\"actve\"") != std::string::npos);
+        said = said || (line.find("Assets/Contents/ui/Typo.prefab") != std::string::npos &&
+                        line.find("(Typo/Panel)") != std::string::npos &&
+                        line.find("\"actve\"") != std::string::npos);
     EXPECT_TRUE(said) << "no error line names the file, the object and the key";
 }
 

@@ -9,6 +9,7 @@
 
 #include "events/event_dispatcher.h"
 #include "events/event_manager.h"
+#include "events/events_module.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -56,6 +57,7 @@ public:
 
 inline void RegisterListener() {
     static const bool once = [] {
+        RegisterEventsModule();
         platform::Register<Listener>("EventsTestListener")
             .Base<platform::Behaviour>()
             .Method("OnText", &Listener::OnText)

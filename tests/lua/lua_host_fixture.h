@@ -15,6 +15,7 @@
 
 #include "lua/aes_encryption.h"
 #include "lua/lua_host_links.h"
+#include "lua/lua_module.h"
 #include "lua/lua_reader.h"
 #include "lua/lua_static.h"
 #include "lua/lua_system.h"
@@ -59,6 +60,7 @@ inline std::string ReadFile(const fs::path& p) {
 
 class LuaHostTest : public ::testing::Test {
 protected:
+    bool registered = (RegisterLuaModule(), true);
     TempDir tmp;
     platform::World world;
     std::shared_ptr<platform::Settings> settings = std::make_shared<platform::Settings>();

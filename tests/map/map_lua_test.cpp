@@ -7,6 +7,7 @@
 #include "map/home_role_ailerp.h"
 #include "map/map_flag_tile.h"
 #include "map/map_layout.h"
+#include "map/map_module.h"
 #include "platform/tilemap/grid.h"
 #include "platform/tilemap/tile.h"
 #include "platform/tilemap/tilemap.h"
@@ -15,7 +16,10 @@ using namespace luahost;
 
 namespace {
 
-class MapLuaTest : public LuaHostTest {};
+class MapLuaTest : public LuaHostTest {
+protected:
+    bool mapRegistered = (RegisterMapModule(), true);
+};
 
 TEST_F(MapLuaTest, ScriptsMarkBlocksAndFindPaths) {
     Create({{"preload.lua", "trace = {}"}});

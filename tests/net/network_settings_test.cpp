@@ -5,6 +5,7 @@
 
 #include "events/event_dispatcher.h"
 #include "net/devserver/tcp_game_server.h"
+#include "net/net_module.h"
 #include "net/network_system.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -13,6 +14,7 @@
 namespace {
 
 TEST(NetworkSettings, ReadsAndChecksTheKeys) {
+    RegisterNetModule();
     struct Case {
         const char* name;
         const char* json;
@@ -57,6 +59,7 @@ TEST(NetworkSettings, ReadsAndChecksTheKeys) {
 }
 
 TEST(NetworkSettings, TheServiceTakesTheCurrentSettingsWhenItAwakes) {
+    RegisterNetModule();
     const auto previous = platform::Settings::Current();
     platform::Settings::SetCurrent(std::make_shared<platform::Settings>(
         platform::Settings::FromJsonText(R"({"network":{"blowfish_key":"0a0b0c0d0e0f"}})")));

@@ -11,6 +11,7 @@
 #include "net/devserver/tcp_faults.h"
 #include "net/devserver/tcp_game_server.h"
 #include "net/net_message_type.h"
+#include "net/net_module.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/net/tcp_listener.h"
@@ -58,6 +59,7 @@ struct ServerFrame {
 
 class NetworkSystemTest : public ::testing::Test {
 protected:
+    bool registered = (RegisterNetModule(), true);
     void StartServer(devserver::TcpServerOptions options = {}) {
         options.onFrame = [this](int c, std::uint16_t id, const std::string& body) {
             std::lock_guard lock(m_Mutex);

@@ -18,6 +18,7 @@
 #include "platform/scene_io/scene_file.h"
 #include "support/log_capture.h"
 #include "ui/confirmation_dialogs.h"
+#include "ui/ui_module.h"
 #include "ui/ui_root_helper.h"
 
 namespace {
@@ -30,6 +31,7 @@ std::filesystem::path TemplatePath() {
 }
 
 struct Fixture {
+    bool registered = (RegisterUiModule(), true);
     platform::World world;
     UIRootHelper* root = nullptr;
     testsupport::LogCapture log;

@@ -30,6 +30,7 @@
 #include "platform/input/input_script.h"
 #include "platform/reflect/type_registry.h"
 #include "platform/render/render_system.h"
+#include "platform/sdk/maker_sdk.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_raycaster.h"
@@ -583,6 +584,21 @@ json AutomationServer::Execute(const std::shared_ptr<Client>& client, const json
             &png, w, h, 4, pixels.data(), w * 4);
         if (png.empty()) throw RequestError{"the frame could not be encoded"};
         return {{"width", w}, {"height", h}, {"frame", renderer->framesDrawn()}, {"png", Base64(png)}};
+    }
+    if (cmd == "sdk_message") {
+        // A message of the maker's SDK on request (a login, payment or real-name result), sent to the host
+        // scene object as the SDK itself would and delivered in the next frame.
+        if (!request.contains("method") || !request["method"].is_string() ||
+            request["method"].get<std::string>().empty())
+            throw RequestError{"sdk_message needs \"method\" (a text)"};
+        if (request.contains("text") && !request["text"].is_string())
+            throw RequestError{"sdk_message: \"text\" must be a text"};
+        const std::string host = platform::MakerSdk::HostSceneObject();
+        if (host.empty()) throw RequestError{"the maker SDK has no host scene object yet"};
+        std::optional<std::string> text;
+        if (request.contains("text")) text = request["text"].get<std::string>();
+        platform::MakerSdk::Send(request["method"].get<std::string>(), text);
+        return {{"to", host}};
     }
     throw RequestError{"unknown command \"" + cmd + "\""};
 }

@@ -2,7 +2,7 @@
 // The automation port: a TCP server speaking JSON lines, for testers and bots driving the running client.
 //
 // Requests are objects with "cmd" (and an optional "id" echoed in the reply): hierarchy, find, tap, press,
-// move, release, drag, pinch, key, wait, screenshot, log, status. Replies are {"id", "ok": true, ...} or
+// move, release, drag, pinch, key, wait, screenshot, log, status, sdk_message. Replies are {"id", "ok": true, ...} or
 // {"id", "ok": false, "error": "..."}; log lines of subscribed clients arrive as {"event": "log", ...}.
 // Touches go through the input queue like real ones, so the event system decides what they hit.
 //

@@ -174,7 +174,7 @@ void SceneInputController::Update() {
     }
 }
 
-GS_REGISTRATION {
+void RegisterSceneInputControllerTypes() {
     Register<SceneInputController>("SceneInputController")
         .Base<Behaviour>()
         .Doc("Press, click, drag, release and pinch on the scene behind the UI, reported to Lua callbacks.")

@@ -152,7 +152,7 @@ void Animator::Update() {
     Step(Time::deltaTime());
 }
 
-GS_REGISTRATION {
+void RegisterAnimatorTypes() {
     Register<AnimatorStateInfo>("AnimatorStateInfo")
         .Field("shortNameHash", &AnimatorStateInfo::shortNameHash)
         .Field("fullPathHash", &AnimatorStateInfo::fullPathHash)

@@ -131,7 +131,7 @@ std::unique_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
     return c;
 }
 
-GS_REGISTRATION {
+void RegisterAnimatorControllerTypes() {
     Register<AnimatorController>("AnimatorController")
         .Base<Object>()
         .Doc("An animation state machine: parameters, states and transitions.")

@@ -139,7 +139,7 @@ int TweenAnimation::DOKillById(const std::string& id) {
     return ById(id, &TweenAnimation::DOKill);
 }
 
-GS_REGISTRATION {
+void RegisterTweenAnimationTypes() {
     Register<TweenAnimation>("TweenAnimation")
         .Base<Behaviour>()
         .Doc("An authored tween: type, target, end value, duration, delay, ease, loops, id, auto-play.")

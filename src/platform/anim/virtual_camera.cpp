@@ -62,7 +62,7 @@ void VirtualCamera::LateUpdate() {
     cam->SetPositionAndRotation(pos, rot);
 }
 
-GS_REGISTRATION {
+void RegisterVirtualCameraTypes() {
     Register<NoiseSettings>("NoiseSettings").Base<Object>().Doc("A camera-shake profile: waves per axis.");
     Register<MultiChannelNoise>("MultiChannelNoise")
         .Base<Behaviour>()

@@ -18,7 +18,7 @@ std::unique_ptr<AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes
     return std::make_unique<AudioClip>(std::move(name), std::move(data));
 }
 
-GS_REGISTRATION {
+void RegisterAudioClipTypes() {
     Register<AudioClip>("AudioClip")
         .Base<Object>()
         .Doc("Sound asset: length in seconds, sample frames, channels and frequency.")

@@ -145,7 +145,7 @@ std::optional<float> AudioMixer::GetFloat(std::string_view name) const {
     return v;
 }
 
-GS_REGISTRATION {
+void RegisterAudioMixerTypes() {
     Register<AudioMixerGroup>("AudioMixerGroup")
         .Base<Object>()
         .Doc("A group of an audio mixer; sources output to it.")

@@ -185,7 +185,7 @@ float AudioSource::time() const {
     return static_cast<float>(static_cast<double>(e) / Rate());
 }
 
-GS_REGISTRATION {
+void RegisterAudioSourceTypes() {
     Register<AudioSource>("AudioSource")
         .Base<Behaviour>()
         .Doc("Plays a clip and one-shots into a mixer group.")

@@ -151,7 +151,7 @@ void BehaviorTree::OnDestroy() {
 
 }  // namespace platform::bt
 
-GS_REGISTRATION {
+void RegisterBehaviorTreeTypes() {
     using namespace platform;
     using namespace platform::bt;
     RegisterEnum<TaskStatus>("TaskStatus", {{"Inactive", 0}, {"Failure", 1}, {"Success", 2}, {"Running", 3}});

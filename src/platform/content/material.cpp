@@ -92,7 +92,7 @@ Object* Material::GetTexture(std::string_view name) const {
     return it == m_Textures.end() ? nullptr : it->second.Get();
 }
 
-GS_REGISTRATION {
+void RegisterMaterialTypes() {
     Register<Material>("Material")
         .Base<Object>()
         .Doc("A shader name and its properties.")

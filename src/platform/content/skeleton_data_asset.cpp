@@ -33,7 +33,7 @@ const SkeletonDataAsset::Animation* SkeletonDataAsset::FindAnimation(std::string
     return nullptr;
 }
 
-GS_REGISTRATION {
+void RegisterSkeletonDataAssetTypes() {
     Register<SkeletonDataAsset>("SkeletonDataAsset")
         .Base<Object>()
         .Doc("Skeletal-animation data: bones, slots, skins and animations by name.")

@@ -94,7 +94,7 @@ Sprite* SpriteAtlas::GetSprite(std::string_view name) {
     return nullptr;
 }
 
-GS_REGISTRATION {
+void RegisterSpriteAtlasTypes() {
     Register<SpriteAtlas>("SpriteAtlas")
         .Base<Object>()
         .Doc("Sprites packed on one page; hands out copies named \"<name>(Clone)\".")

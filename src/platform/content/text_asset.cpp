@@ -8,7 +8,7 @@ TextAsset::TextAsset(std::string name, std::string data) : m_Data(std::move(data
     SetName(std::move(name));
 }
 
-GS_REGISTRATION {
+void RegisterTextAssetTypes() {
     Register<TextAsset>("TextAsset")
         .Base<Object>()
         .Doc("A text or binary entry of a bundle, or a built-in text resource.")

@@ -76,7 +76,7 @@ void Texture2D::SetPixels32(std::span<const std::uint8_t> rgba) {
     ++m_Version;
 }
 
-GS_REGISTRATION {
+void RegisterTexture2dTypes() {
     Register<Texture2D>("Texture2D")
         .Base<Object>()
         .Doc("A decoded picture, RGBA with rows from the bottom up.")

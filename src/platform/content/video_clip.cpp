@@ -34,7 +34,7 @@ std::unique_ptr<VideoClip> VideoClip::Parse(std::string_view text, std::string n
     return clip;
 }
 
-GS_REGISTRATION {
+void RegisterVideoClipTypes() {
     Register<VideoClip>("VideoClip")
         .Base<Object>()
         .Doc("The description of a video: file, size, length and frame rate.")

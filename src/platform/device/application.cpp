@@ -48,7 +48,7 @@ void Application::ResetQuit() {
 
 }  // namespace platform
 
-GS_REGISTRATION {
+void RegisterApplicationTypes() {
     using namespace platform;
     RegisterEnum<NetworkReachability>(
         "NetworkReachability",

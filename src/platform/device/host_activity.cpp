@@ -73,6 +73,13 @@ void HostActivity::Reset() {
     Slot() = {};
 }
 
+std::shared_ptr<HostObject> HostActivity::FindClass(std::string_view className) {
+    if (className != kPlayerClassName) return nullptr;
+    auto playerClass = std::make_shared<HostObject>(std::string(kPlayerClassName));
+    if (auto activity = Current()) playerClass->SetField("currentActivity", activity);
+    return playerClass;
+}
+
 std::shared_ptr<HostObject> HostActivity::FromSettings(const Settings& settings) {
     const std::string packageName = settings.GetString(kPackageNameSetting);
     const std::optional<std::string> versionName = settings.FindString(kVersionNameSetting);

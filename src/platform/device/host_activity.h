@@ -78,6 +78,11 @@ public:
     // package of the settings, and with nothing for any other name. Throws SettingsError for a
     // malformed version code.
     static std::shared_ptr<HostObject> FromSettings(const Settings& settings);
+
+    // The host's player class, whose static field "currentActivity" holds the running activity (nothing
+    // when there is none). Any other class name is not found (null).
+    static constexpr std::string_view kPlayerClassName = "com.gameshell.host.HostPlayer";
+    static std::shared_ptr<HostObject> FindClass(std::string_view className);
 };
 
 }  // namespace platform

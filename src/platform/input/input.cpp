@@ -342,7 +342,7 @@ bool Input::anyKeyDown() {
 
 }  // namespace platform
 
-GS_REGISTRATION {
+void RegisterInputTypes() {
     using namespace platform;
     RegisterEnum<TouchPhase>("TouchPhase",
                              {{"Began", 0}, {"Moved", 1}, {"Stationary", 2}, {"Ended", 3}, {"Canceled", 4}});

@@ -49,7 +49,7 @@ bool KeyCodeFromName(const std::string& name, KeyCode& key) {
 
 }  // namespace platform
 
-GS_REGISTRATION {
+void RegisterKeyCodeTypes() {
     using namespace platform;
     EnumInfo& e = TypeRegistry::Instance().AddEnum("KeyCode", typeid(KeyCode), "");
     for (const auto& [name, code] : Names()) e.members.emplace_back(name, code);

@@ -126,7 +126,7 @@ void AILerp::Update() {
     }
 }
 
-GS_REGISTRATION {
+void RegisterAiLerpTypes() {
     Register<AILerp>("AILerp")
         .Base<Behaviour>()
         .Doc("Moves along its Seeker's path at constant speed.")

@@ -252,7 +252,7 @@ void Seeker::StartPath(const Vector3& start, const Vector3& end, Callback callba
     if (callback) callback(m_Last);
 }
 
-GS_REGISTRATION {
+void RegisterNavGraphTypes() {
     Register<PathfindingService>("PathfindingService")
         .Base<Behaviour>()
         .Doc("The scene's grid graphs, nearest-node queries and path searches.")

@@ -78,7 +78,7 @@ void Collider2D::OnDestroy() {
     m_Scene.reset();
 }
 
-GS_REGISTRATION {
+void RegisterCollider2dTypes() {
     Register<Collider2D>("Collider2D")
         .Base<Behaviour>()
         .Doc("Base of the 2D colliders: offset, trigger flag and material.")

@@ -215,7 +215,7 @@ void Physics2D::Simulate(float dt) {
     World::Current().state().DeliverContacts();
 }
 
-GS_REGISTRATION {
+void RegisterPhysics2dTypes() {
     Register<RaycastHit2D>("RaycastHit2D")
         .Field("collider", &RaycastHit2D::collider)
         .Field("point", &RaycastHit2D::point)

@@ -157,7 +157,7 @@ void Rigidbody2D::AddForce(const Vector2& force) {
     if (b2Body* b = Body()) b->ApplyForceToCenter({force.x, force.y}, true);
 }
 
-GS_REGISTRATION {
+void RegisterRigidbody2dTypes() {
     Register<Rigidbody2D>("Rigidbody2D")
         .Base<Behaviour>()
         .Doc("A 2D physics body; moves its object in the fixed step.")

@@ -181,7 +181,7 @@ std::vector<Collider2D::LocalShape> EdgeCollider2D::Shapes() const {
     return {s};
 }
 
-GS_REGISTRATION {
+void RegisterShapeColliders2dTypes() {
     Register<BoxCollider2D>("BoxCollider2D")
         .Base<Collider2D>()
         .Property("size", &BoxCollider2D::size, &BoxCollider2D::SetSize)

@@ -105,7 +105,7 @@ std::vector<Vector3> Corners(const std::array<Vector3, 4>& c) {
 
 }  // namespace
 
-GS_REGISTRATION {
+void RegisterCoreTypes() {
     Register<Object>("Object")
         .Doc("Base of scene objects, components and assets.")
         .Property(

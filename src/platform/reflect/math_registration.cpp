@@ -15,7 +15,7 @@ std::string ToText(const T& v) {
 
 }  // namespace
 
-GS_REGISTRATION {
+void RegisterMathTypes() {
     Register<Vector2>("Vector2")
         .Doc("2D vector of floats.")
         .Constructor<>()

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-Registrar::Registrar(void (*fn)()) {
+void RunRegistration(void (*fn)()) {
     try {
         fn();
     } catch (const std::exception& e) {

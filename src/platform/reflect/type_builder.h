@@ -1,7 +1,8 @@
 #pragma once
-// Registration helpers. At the end of a class's .cpp:
+// Registration helpers. At the end of a class's .cpp, one function that its module's Register...Module()
+// calls (docs/registration.md):
 //
-//   GS_REGISTRATION {
+//   void RegisterTransformTypes() {
 //       Register<Transform>("Transform")
 //           .Base<Component>()
 //           .Property("position", &Transform::position, &Transform::SetPosition)
@@ -17,8 +18,8 @@
 //
 // Operators are static methods named after the Lua metamethods ("__add", "__sub", "__mul", "__div",
 // "__unm", "__eq", "__lt", "__le"), overloaded by operand types; "__tostring" is an instance method.
-// Lookups cache what they find, so registration must be over before the first lookup (it is, when it
-// happens in GS_REGISTRATION blocks while libraries load).
+// Lookups cache what they find, so registration must be over before the first lookup: programs call their
+// modules' registration first thing.
 //
 // Concrete component types are entered into the ComponentFactory by name (creation with `new T`, copy
 // assignment for Instantiate followed by remapping registered object references into the copy) when the
@@ -692,19 +693,7 @@ void RegisterDelegate(const std::string& name, std::vector<std::string> paramNam
     d.doc = std::move(doc);
 }
 
-// Runs a registration function while the library loads; failures are logged, never thrown.
-class Registrar {
-public:
-    explicit Registrar(void (*fn)());
-};
+// Runs one file's registration function; failures are logged, never thrown.
+void RunRegistration(void (*fn)());
 
 }  // namespace platform
-
-#define GS_REFLECT_CONCAT_(a, b) a##b
-#define GS_REFLECT_CONCAT(a, b) GS_REFLECT_CONCAT_(a, b)
-// Body of the registration of the classes of this .cpp; runs when the library loads.
-#define GS_REGISTRATION                                                     \
-    static void GS_REFLECT_CONCAT(GsRegister_, __LINE__)();                 \
-    static const ::platform::Registrar GS_REFLECT_CONCAT(                   \
-        gsRegistrar_, __LINE__){&GS_REFLECT_CONCAT(GsRegister_, __LINE__)}; \
-    static void GS_REFLECT_CONCAT(GsRegister_, __LINE__)()

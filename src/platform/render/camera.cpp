@@ -230,7 +230,7 @@ void Camera::RemoveRenderImage(std::uint64_t id) {
     v.erase(std::remove_if(v.begin(), v.end(), [id](const auto& p) { return p.first == id; }), v.end());
 }
 
-GS_REGISTRATION {
+void RegisterCameraTypes() {
     Register<Camera>("Camera")
         .Base<Behaviour>()
         .Doc(

@@ -18,7 +18,7 @@ bool Mesh::IsValid() const {
     return true;
 }
 
-GS_REGISTRATION {
+void RegisterMeshTypes() {
     Register<Mesh>("Mesh")
         .Base<Object>()
         .Doc("A dynamic triangle mesh: positions, uvs, colours and indices.")

@@ -65,7 +65,7 @@ void MeshRenderer::Collect(DrawList& list, const Camera& camera) {
                  SortingLayer::GetLayerValueFromID(sortingLayerID()), sortingOrder(), distance);
 }
 
-GS_REGISTRATION {
+void RegisterMeshRendererTypes() {
     Register<MeshRenderer>("MeshRenderer")
         .Base<Renderer>()
         .Doc("Draws a dynamic mesh at its transform with the renderer's material.")

@@ -124,7 +124,7 @@ std::vector<std::uint8_t> RenderTexture::ReadPixels() const {
     return out;
 }
 
-GS_REGISTRATION {
+void RegisterRenderTextureTypes() {
     Register<RenderTexture>("RenderTexture")
         .Base<Object>()
         .Doc("A texture cameras and blits draw into.")

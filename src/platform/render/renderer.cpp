@@ -74,7 +74,7 @@ void Renderer::OnDisable() {
     e.erase(std::remove(e.begin(), e.end(), this), e.end());
 }
 
-GS_REGISTRATION {
+void RegisterRendererTypes() {
     Register<Renderer>("Renderer")
         .Base<Behaviour>()
         .Doc("Base of the world renderers: material, sorting layer and order, property block.")

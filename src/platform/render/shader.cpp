@@ -126,7 +126,7 @@ Shader* Shader::Find(const std::string& name) {
     return ShaderLibrary::Find(name);
 }
 
-GS_REGISTRATION {
+void RegisterShaderTypes() {
     Register<Shader>("Shader")
         .Base<Object>()
         .Doc("A GLSL ES 3.0 shader asset with its properties, keywords and passes.")

@@ -38,7 +38,7 @@ int SortingLayer::GetLayerValueFromID(int id) {
     return id >= 0 && id < static_cast<int>(Layers().size()) ? id : 0;
 }
 
-GS_REGISTRATION {
+void RegisterSortingLayerTypes() {
     Register<SortingLayer>("SortingLayer")
         .Doc("Named sorting layers, drawn in list order.")
         .StaticMethod("NameToID", &SortingLayer::NameToID, {"name"})

@@ -65,7 +65,7 @@ void SpriteRenderer::Collect(DrawList& list, const Camera& camera) {
         sprite_geometry::Tiled(s, area, 1.0f / ppu, emit);
 }
 
-GS_REGISTRATION {
+void RegisterSpriteRendererTypes() {
     Register<SpriteRenderer>("SpriteRenderer")
         .Base<Renderer>()
         .Doc("Draws a sprite in the world at its transform.")

@@ -63,7 +63,7 @@ void SkeletonGraphic::LateUpdate() {
     m_Instance.BuildMesh();
 }
 
-GS_REGISTRATION {
+void RegisterSkeletonGraphicTypes() {
     Register<SkeletonGraphic>("SkeletonGraphic")
         .Base<Graphic>()
         .Doc("A skeleton drawn in a canvas, playing its starting animation.")

@@ -124,7 +124,7 @@ void SkeletonRenderSeparator::Hand(SkeletonRenderer& renderer) {
     }
 }
 
-GS_REGISTRATION {
+void RegisterSkeletonRenderSeparatorTypes() {
     Register<SkeletonPartsRenderer>("SkeletonPartsRenderer")
         .Base<Behaviour>()
         .Doc("One sorted part of a separated skeleton drawing.")

@@ -116,7 +116,7 @@ void SkeletonRenderer::RemoveMeshListener(std::uint64_t id) {
     std::erase_if(m_Listeners, [id](const auto& p) { return p.first == id; });
 }
 
-GS_REGISTRATION {
+void RegisterSkeletonRendererTypes() {
     Register<SkeletonRenderer>("SkeletonRenderer")
         .Base<Behaviour>()
         .Doc("A skeleton drawn in the world: plays its data's animations and builds its mesh each frame.")

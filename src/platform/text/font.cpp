@@ -231,7 +231,7 @@ int Font::atlasPageCount() const {
     return n;
 }
 
-GS_REGISTRATION {
+void RegisterFontTypes() {
     Register<Font>("Font").Base<Object>().Doc("A font face with its glyph atlases.").NoFactory();
 }
 

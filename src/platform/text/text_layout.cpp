@@ -115,7 +115,7 @@ void TextLayout::Collect() {
     }
 }
 
-GS_REGISTRATION {
+void RegisterTextLayoutTypes() {
     CanvasRenderer::RegisterBuilder(typeid(Text), &BuildText);
 }
 

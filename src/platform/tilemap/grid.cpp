@@ -46,7 +46,7 @@ Vector3 Grid::WorldToLocal(const Vector3& world) const {
     return transform().InverseTransformPoint(world);
 }
 
-GS_REGISTRATION {
+void RegisterGridTypes() {
     Register<Grid>("Grid")
         .Base<Component>()
         .Doc("Rectangular cells without gaps in the object's space; converts between cells and positions.")

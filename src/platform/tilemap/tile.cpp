@@ -25,7 +25,7 @@ void Tile::GetTileData(const Vector3Int&, Tilemap&, TileData& tileData) {
     tileData.flags = m_Flags;
 }
 
-GS_REGISTRATION {
+void RegisterTileTypes() {
     Register<TileBase>("TileBase")
         .Base<Object>()
         .Doc("A tile asset: supplies sprite, colour and flags per cell.");

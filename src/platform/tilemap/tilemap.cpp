@@ -124,7 +124,7 @@ Vector3Int Tilemap::WorldToCell(const Vector3& world) const {
     return grid ? grid->WorldToCell(world) : Vector3Int::zero();
 }
 
-GS_REGISTRATION {
+void RegisterTilemapTypes() {
     Register<Tilemap>("Tilemap")
         .Base<Component>()
         .Doc("Tiles by cell on the parent's Grid; a change counter tells renderers when to rebuild.")

@@ -26,7 +26,7 @@ TweenManager& Shared() {
 
 }  // namespace
 
-GS_REGISTRATION {
+void RegisterTweenTypes() {
     RegisterEnum<Ease>(
         "Ease",
         {{"Unset", 0},         {"Linear", 1},      {"InSine", 2},     {"OutSine", 3},     {"InOutSine", 4},

@@ -18,7 +18,7 @@ void Button::OnPointerClick(const PointerEventData& eventData) {
     if (eventData.button == PointerEventData::InputButton::Left) Click();
 }
 
-GS_REGISTRATION {
+void RegisterButtonTypes() {
     Register<Button>("Button")
         .Base<Selectable>()
         .Doc("A push button: click listeners run when the user clicks it.")

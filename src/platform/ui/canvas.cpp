@@ -53,7 +53,7 @@ Canvas* Canvas::rootCanvas() {
     return root;
 }
 
-GS_REGISTRATION {
+void RegisterCanvasTypes() {
     RegisterEnum<RenderMode>("RenderMode",
                              {{"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2}});
     Register<Canvas>("Canvas")

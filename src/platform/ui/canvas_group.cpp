@@ -64,7 +64,7 @@ bool CanvasGroup::GroupBlocksRaycasts(const Transform& at) {
     return result;
 }
 
-GS_REGISTRATION {
+void RegisterCanvasGroupTypes() {
     Register<CanvasGroup>("CanvasGroup")
         .Base<Behaviour>()
         .Doc("Alpha, interactability and raycast blocking for a whole UI subtree.")

@@ -50,7 +50,7 @@ void CanvasScaler::Handle() {
     canvas->SetReferencePixelsPerUnit(m_ReferencePixelsPerUnit);
 }
 
-GS_REGISTRATION {
+void RegisterCanvasScalerTypes() {
     Register<CanvasScaler>("CanvasScaler")
         .Base<Behaviour>()
         .Doc("Sets its canvas's scale factor from the screen size.")

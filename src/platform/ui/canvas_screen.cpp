@@ -48,7 +48,7 @@ void CanvasScreen::FitRootCanvases() {
 
 }  // namespace platform
 
-GS_REGISTRATION {
+void RegisterCanvasScreenTypes() {
     using namespace platform;
     Register<CanvasScreen>("CanvasScreen")
         .Static()

@@ -23,7 +23,7 @@ void RegisterEvent(const std::string& name, const char* doc) {
 
 }  // namespace
 
-GS_REGISTRATION {
+void RegisterEventTypes() {
     RegisterEvent<>("UIEvent", "Listeners without arguments (button clicks).");
     RegisterEvent<bool>("UIEventBool", "Listeners of a bool (toggle changes).");
     RegisterEvent<float>("UIEventFloat", "Listeners of a float (slider changes).");

@@ -336,7 +336,7 @@ void EventSystem::Update() {
 
 }  // namespace platform
 
-GS_REGISTRATION {
+void RegisterEventSystemTypes() {
     using namespace platform;
     Register<EventSystem>("EventSystem")
         .Base<Behaviour>()

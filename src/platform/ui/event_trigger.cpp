@@ -2,7 +2,7 @@
 
 #include "platform/reflect/type_builder.h"
 
-GS_REGISTRATION {
+void RegisterEventTriggerTypes() {
     using namespace platform;
     RegisterEnum<EventTriggerType>("EventTriggerType", {{"PointerEnter", 0},
                                                         {"PointerExit", 1},

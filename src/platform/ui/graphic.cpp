@@ -40,7 +40,7 @@ bool Graphic::IsRaycastable() const {
     return isActiveAndEnabled() && m_RaycastTarget && CanvasGroup::GroupBlocksRaycasts(transform());
 }
 
-GS_REGISTRATION {
+void RegisterGraphicTypes() {
     Register<Graphic>("Graphic")
         .Base<Behaviour>()
         .Property("material", &Graphic::material, &Graphic::SetMaterial)

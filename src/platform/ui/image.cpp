@@ -47,7 +47,7 @@ void Image::SetNativeSize() {
     rt->SetSizeDelta({s->rect().width / ppu, s->rect().height / ppu});
 }
 
-GS_REGISTRATION {
+void RegisterImageTypes() {
     Register<Image>("Image")
         .Base<Graphic>()
         .Doc("A sprite drawn in the element's rectangle, tinted by the colour.")

@@ -3,7 +3,7 @@
 #include "platform/reflect/type_builder.h"
 #include "platform/ui/rect_mask_2d.h"
 
-GS_REGISTRATION {
+void RegisterMaskTypes() {
     using namespace platform;
     Register<Mask>("Mask")
         .Base<Behaviour>()

@@ -3,7 +3,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/reflect/type_builder.h"
 
-GS_REGISTRATION {
+void RegisterPointerEventDataTypes() {
     using namespace platform;
     Register<RaycastResult>("RaycastResult")
         .Doc("One hit of a pointer ray.")

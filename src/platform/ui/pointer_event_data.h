@@ -8,7 +8,6 @@
 
 namespace platform {
 
-
 // One hit of a pointer ray: the object, where, and its place in the draw order (higher is on top).
 struct RaycastResult {
     Ref<SceneObject> gameObject;

@@ -11,7 +11,7 @@ RawImage& RawImage::operator=(const RawImage& o) {
     return *this;
 }
 
-GS_REGISTRATION {
+void RegisterRawImageTypes() {
     Register<RawImage>("RawImage")
         .Base<Graphic>()
         .Doc("A texture drawn in the element's rectangle through a uv rectangle.")

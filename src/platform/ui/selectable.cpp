@@ -16,7 +16,7 @@ bool Selectable::IsInteractable() const {
     return m_Interactable && CanvasGroup::GroupInteractable(transform());
 }
 
-GS_REGISTRATION {
+void RegisterSelectableTypes() {
     Register<Selectable>("Selectable")
         .Base<Behaviour>()
         .NoFactory()

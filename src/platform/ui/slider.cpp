@@ -133,7 +133,7 @@ void Slider::FollowPointer(const Vector2& screen) {
     SetNormalizedValue(t);
 }
 
-GS_REGISTRATION {
+void RegisterSliderTypes() {
     Register<Slider>("Slider")
         .Base<Selectable>()
         .Doc("A value between a minimum and a maximum, shown by a fill and a handle.")

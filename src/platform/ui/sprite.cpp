@@ -30,7 +30,7 @@ void Sprite::SetTexture(Texture2D* texture) {
     m_Texture = Ref<Texture2D>(texture);
 }
 
-GS_REGISTRATION {
+void RegisterSpriteTypes() {
     Register<Sprite>("Sprite")
         .Base<Object>()
         .Doc("A rectangle of a texture with a pivot (pixels) and a pixel density.")

@@ -20,7 +20,7 @@ Text& Text::operator=(const Text& o) {
     return *this;
 }
 
-GS_REGISTRATION {
+void RegisterTextTypes() {
     RegisterEnum<TextAnchor>("TextAnchor", {{"UpperLeft", 0},
                                             {"UpperCenter", 1},
                                             {"UpperRight", 2},

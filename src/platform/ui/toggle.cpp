@@ -111,7 +111,7 @@ void Toggle::OnPointerClick(const PointerEventData& eventData) {
     if (eventData.button == PointerEventData::InputButton::Left) Click();
 }
 
-GS_REGISTRATION {
+void RegisterToggleTypes() {
     Register<Toggle>("Toggle")
         .Base<Selectable>()
         .Doc("An on/off switch.")

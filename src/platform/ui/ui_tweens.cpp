@@ -56,7 +56,7 @@ Tween UITweens::DOValue(Slider& target, float endValue, float duration, bool sna
         [snapping](Slider& s, float v) { s.SetValue(snapping ? Mathf::Round(v) : v); });
 }
 
-GS_REGISTRATION {
+void RegisterUiTweensTypes() {
     Register<UITweens>("UITweens")
         .Static()
         .Doc("Tweens of UI widgets; each targets its widget and reads its start value when it starts.")

@@ -41,6 +41,14 @@ std::string DemoDir() {
 
 TEST(GameshellCliTest, Cases) {
     logtest::TempDir data("cli");
+    const fs::path broken = data / "broken.json";
+    const fs::path unknown = data / "unknown.json";
+    const fs::path refuse = data / "refuse.json";
+    const fs::path ask = data / "ask.json";
+    std::ofstream(broken) << "{\"privacy\": ";
+    std::ofstream(unknown) << R"({"taptap": {"age": 16}})";
+    std::ofstream(refuse) << R"({"privacy": {"answer": "refuse"}})";
+    std::ofstream(ask) << R"({"privacy": {"answer": "ask"}})";
     const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
     const std::string badScript = (data.path() / "bad.jsonl").string();
     {
@@ -93,8 +101,28 @@ TEST(GameshellCliTest, Cases) {
         {"a version code that is not a number", common + " --set app.version_code=x --frames 1", false, 3,
          "app.version_code"},
         {"a screen of no pixels", common + " --set screen.width=0 --frames 1", false, 3, "screen.width"},
-        {"the demo walks to Login", common + " --clock virtual --frames 120 --log-level warning", true, 0,
+        {"with fail-fast, scripts that cannot start end the run with their code",
+         common + " --clock virtual --fail-fast --set lua.plugin_path=/nonexistent/libplugin.so", false, 4,
+         "the scripts did not start"},
+        {"without fail-fast the same run goes on to its end",
+         common + " --clock virtual --frames 120 --set lua.plugin_path=/nonexistent/libplugin.so", true, 0,
+         "120 frames"},
+        {"the demo walks to Login", common + " --clock virtual --frames 240 --log-level warning", true, 0,
          "scene \"Login\""},
+        {"scenario that is not JSON: the file is named", common + " --device-scenario " + broken.string(),
+         false, 3, "broken.json: not valid JSON"},
+        {"scenario with an unknown key: the key is named", common + " --device-scenario " + unknown.string(),
+         false, 3, "\"taptap.age\": unknown key"},
+        {"scenario setting naming a missing file", common + " --set sdk.scenario=/nonexistent/s.json", false,
+         3, "/nonexistent/s.json: cannot be read"},
+        {"privacy refused on the first launch: the run quits in the update scene",
+         "run --app-dir " + DemoDir() + " --data-dir " + (data / "fresh").string() +
+             " --clock virtual --frames 400 --device-scenario " + refuse.string(),
+         true, 0, "Application.Quit"},
+        {"privacy left to the player: the dialog is confirmed and the run walks to Login",
+         "run --app-dir " + DemoDir() + " --data-dir " + (data / "asked").string() +
+             " --clock virtual --frames 300 --auto-confirm --device-scenario " + ask.string(),
+         true, 0, "scene \"Login\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

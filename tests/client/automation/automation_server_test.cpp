@@ -9,8 +9,15 @@
 #include <vector>
 
 #include "client/automation/automation_server.h"
+#include "platform/core/behaviour.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/device/host_activity.h"
+#include "platform/device/native_messages.h"
+#include "platform/sdk/device_scenario.h"
+#include "platform/sdk/maker_sdk.h"
+#include "platform/sdk/simulated_device.h"
+#include "platform/settings/settings.h"
 
 namespace automation {
 namespace {
@@ -136,6 +143,51 @@ TEST(AutomationServer, TokenGuardsEveryConnection) {
         }
         close(fd);
     }
+}
+
+struct SdkReceiver : platform::Behaviour, platform::NativeMessageReceiver {
+    std::vector<std::string> got;
+    bool OnNativeMessage(std::string_view method, const std::optional<std::string>& text) override {
+        got.push_back(std::string(method) + "|" + text.value_or("<none>"));
+        return true;
+    }
+};
+
+TEST(AutomationServer, SdkMessagesOnRequestReachTheHostObject) {
+    platform::World world;
+    world.SetClock(platform::ClockMode::Virtual);
+    world.Start();
+    platform::SimulatedDevice::Install(std::make_shared<const platform::DeviceScenario>(),
+                                       platform::Settings{});
+    AutomationServer server(AutomationOptions{});
+    const int fd = Connect(server.port());
+    ASSERT_GE(fd, 0);
+    SendLine(fd, R"({"cmd": "sdk_message", "method": "OnLoginNotify", "text": "x"})");
+    EXPECT_NE(ReadLine(world, fd).find("no host scene object"), std::string::npos);
+
+    auto* receiver = platform::SceneObject::CreateObject("__Boot__")->AddComponent<SdkReceiver>();
+    platform::HostActivity::Current()->Call("SetHostSceneObject",
+                                            std::vector<platform::HostValue>{std::string("__Boot__")});
+    struct Case {
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {R"({"cmd": "sdk_message", "method": "OnPayNotify", "text": "{\"order\": 1}"})",
+         "\"to\":\"__Boot__\""},
+        {R"({"cmd": "sdk_message", "method": "OnLogoutNotify"})", "\"ok\":true"},
+        {R"({"cmd": "sdk_message", "text": "x"})", "sdk_message needs"},
+        {R"({"cmd": "sdk_message", "method": "OnPayNotify", "text": 5})", "must be a text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SendLine(fd, c.line);
+        EXPECT_NE(ReadLine(world, fd).find(c.reply), std::string::npos);
+    }
+    world.RunFrames(3);
+    EXPECT_EQ(receiver->got,
+              (std::vector<std::string>{"OnPayNotify|{\"order\": 1}", "OnLogoutNotify|<none>"}));
+    close(fd);
+    platform::SimulatedDevice::Reset();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "map/input/input_module.h"
 #include "map/input/scene_input_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/rect_transform.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/canvas_screen.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
+#include "ui/ui_module.h"
 #include "ui/ui_root_helper.h"
 
 namespace platform {
@@ -71,6 +73,7 @@ public:
         return s;
     }
 
+    bool registered = (::RegisterMapInputModule(), ::RegisterUiModule(), true);
     World world;
     LuaEnv env;
     EventSystem* es = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
+#include "platform/content/content_module.h"
 #include "platform/content/sprite_atlas.h"
 #include "platform/content/text_asset.h"
 #include "platform/content/texture_2d.h"
@@ -85,6 +86,7 @@ void WriteCatalog(const fs::path& file, const ContentCatalog& cat) {
 
 class ContentSystemTest : public ::testing::Test {
 protected:
+    bool registered = (platform::RegisterPlatformContentModule(), true);
     TempDir tmp;
     fs::path app = tmp / "app";
     fs::path data = tmp / "data";

@@ -14,6 +14,7 @@ using namespace platform;
 namespace {
 
 TEST(LuaDocs, MarkdownListsClassesMembersEnumsAndCallables) {
+    luatest::RegisterProbeTypes();
     std::ostringstream out;
     WriteLuaApiMarkdown(out);
     const std::string md = out.str();
@@ -27,6 +28,7 @@ TEST(LuaDocs, MarkdownListsClassesMembersEnumsAndCallables) {
 }
 
 TEST(LuaDocs, StubsAnnotateForEditors) {
+    luatest::RegisterProbeTypes();
     std::ostringstream out;
     WriteLuaStubs(out);
     const std::string lua = out.str();

@@ -6,6 +6,7 @@
 
 #include "platform/core/world.h"
 #include "platform/lua/lua_env.h"
+#include "probe.h"
 
 namespace luatest {
 
@@ -31,6 +32,7 @@ protected:
         }
     }
 
+    bool registered = (RegisterProbeTypes(), true);
     platform::World world;  // outlives the environment
     platform::LuaEnv env;
 };

@@ -1,5 +1,6 @@
-// Runs every tests/platform/lua/scripts/*.lua script in a fresh world and environment. Each script registers cases with
-// test(name, fn) (see tests/platform/lua/scripts/_harness.lua); every failing case becomes a test failure here.
+// Runs every tests/platform/lua/scripts/*.lua script in a fresh world and environment. Each script registers
+// cases with test(name, fn) (see tests/platform/lua/scripts/_harness.lua); every failing case becomes a test
+// failure here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +43,7 @@ std::vector<std::string> Scripts() {
 class ScriptSuite : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScriptSuite, Passes) {
+    luatest::RegisterProbeTypes();
     World world;
     LuaEnv env;
     lua_State* L = env.state();

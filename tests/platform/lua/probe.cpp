@@ -3,6 +3,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 
 namespace luatest {
@@ -36,7 +37,9 @@ int LuaProbe::EmitStored(float x) {
     return Emit(onValue, x);
 }
 
-GS_REGISTRATION {
+namespace {
+
+void RegisterProbeClasses() {
     RegisterEnum<ProbeLevel>("ProbeLevel", {{"Low", 1}, {"High", 10}});
     RegisterDelegate<ProbeFloat>("ProbeFloat", {"x"});
     RegisterDelegate<ProbeStringInt>("ProbeStringInt", {"s"});
@@ -81,6 +84,17 @@ GS_REGISTRATION {
         .StaticMethod("Twice", &LuaProbe::Twice, {"x"})
         .Enum<LuaProbe::Mode>("Mode", {{"Off", 0}, {"Slow", 1}, {"Fast", 5}});
     Register<LuaProbeChild>("LuaProbeChild").Base<LuaProbe>().Method("Who", &LuaProbeChild::Who);
+}
+
+}  // namespace
+
+void RegisterProbeTypes() {
+    static const bool registered = [] {
+        platform::RegisterPlatformReflectModule();
+        platform::RunRegistration(&RegisterProbeClasses);
+        return true;
+    }();
+    (void)registered;
 }
 
 }  // namespace luatest

@@ -11,6 +11,9 @@
 
 namespace luatest {
 
+// The engine's script face and these probes; runs once, before the first lookup.
+void RegisterProbeTypes();
+
 struct ProbeFloat : platform::LuaFunction<void(float)> {
     using LuaFunction::LuaFunction;
 };

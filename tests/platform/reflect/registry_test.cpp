@@ -7,6 +7,7 @@
 #include "platform/core/world.h"
 #include "platform/math/math_types.h"
 #include "platform/reflect/delegate.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/reflect/type_registry.h"
 
@@ -60,7 +61,7 @@ struct Picker {
 };
 int Picker::s_Counter = 3;
 
-GS_REGISTRATION {
+void RegisterTestTypes() {
     RegisterEnum<Weather>("Weather", {{"Sun", 0}, {"Rain", 1}});
     RegisterDelegate<ProbeCallback>("ProbeCallback", {"value", "name"});
     Register<Probe>("Probe")
@@ -96,8 +97,18 @@ GS_REGISTRATION {
         .StaticField("counter", &Picker::s_Counter);
 }
 
+void RegisterOnce() {
+    static const bool registered = [] {
+        RegisterPlatformReflectModule();
+        RunRegistration(&RegisterTestTypes);
+        return true;
+    }();
+    (void)registered;
+}
+
 class Registry : public ::testing::Test {
 protected:
+    bool registered = (RegisterOnce(), true);
     World world;
     const TypeInfo& picker = *TypeRegistry::Instance().Find("Picker");
     const TypeInfo& probeType = *TypeRegistry::Instance().Find("Probe");

@@ -5,6 +5,7 @@
 #include "platform/text/font.h"
 #include "platform/text/text_generator.h"
 #include "platform/text/text_layout.h"
+#include "platform/text/text_module.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "render_fixture.h"
@@ -99,6 +100,7 @@ TEST(TextLayoutTest, MissingFontAndGlyphAreReported) {
 
 class TextRender : public RenderFixture {
 protected:
+    bool registered = (RegisterPlatformTextModule(), true);
     TextRender() {
         frameWidth = 256;
         frameHeight = 192;

@@ -10,6 +10,7 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
 #include "support/temp_dir.h"
 
@@ -40,7 +41,7 @@ public:
     void Awake() override { countAtAwake = count; }
 };
 
-GS_REGISTRATION {
+void RegisterTestTypes() {
     Register<TestAsset>("TestAsset").Base<Object>();
     Register<Holder>("Holder")
         .Base<Behaviour>()
@@ -83,6 +84,15 @@ const char* kTemplate = R"({
   }
 })";
 
+void RegisterOnce() {
+    static const bool registered = [] {
+        RegisterPlatformReflectModule();
+        RunRegistration(&RegisterTestTypes);
+        return true;
+    }();
+    (void)registered;
+}
+
 class SceneFileTest : public ::testing::Test {
 protected:
     World world;
@@ -93,6 +103,7 @@ protected:
     std::filesystem::path dir = tmp.path();
 
     void SetUp() override {
+        RegisterOnce();
         SceneFile::SetAssetResolver([this](const std::string& address, const TypeRef& expected) -> Value {
             asked.push_back(address + ":" + expected.Name());
             return address == "sprites/hero.png" ? Value(hero) : Value();

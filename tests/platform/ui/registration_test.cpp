@@ -14,6 +14,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
+#include "platform/ui/ui_module.h"
 
 namespace platform {
 namespace {
@@ -33,6 +34,7 @@ void SetProperty(Object* self, const char* type, const char* property, const Val
 
 class UIRegistration : public ::testing::Test {
 protected:
+    bool registered = (platform::RegisterPlatformUiModule(), true);
     World world;
 };
 

@@ -7,12 +7,14 @@
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/ui_module.h"
 
 namespace platform {
 namespace {
 
 class UITweensTest : public ::testing::Test {
 protected:
+    bool registered = (platform::RegisterPlatformUiModule(), true);
     void Frames(int n) {
         for (int i = 0; i < n; ++i) tweens.Update(0.25f, 0.25f);
     }

@@ -12,12 +12,14 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
+#include "platform/ui/ui_module.h"
 
 namespace platform {
 namespace {
 
 class Widgets : public ::testing::Test {
 protected:
+    bool registered = (platform::RegisterPlatformUiModule(), true);
     SceneObject* Make(const char* name, SceneObject* parent = nullptr) {
         return SceneObject::CreateObject(name, parent ? &parent->transform() : nullptr, true);
     }

@@ -18,21 +18,12 @@ local function webService()
     return nil
 end
 
--- The login server's address is a document of the web service ("/LoginUrl.json"):
--- {"host": "127.0.0.1", "port": 7000}. done(host, port) or done(nil, why).
+-- The login server's address is a document of the web service ("/LoginUrl.json"), fetched with the region
+-- list and the announcements by CS.WebAccessManager on its first frame: {"host": "127.0.0.1", "port": 7000}.
+-- done(host, port) or done(nil, why).
 function config.FindLoginServer(done)
-    local base = webService()
-    if not base then
-        done(nil, "no web service address (AppConfig.C_REMOTE_URL)")
-        return
-    end
-    local url = base .. "/LoginUrl.json"
-    Demo.Log("fetching the login server address from %s", url)
-    CS.NetworkSystem.instance:HttpGetRequest(url, function(status, text)
-        if status ~= "ok" then
-            done(nil, "GET " .. url .. ": " .. tostring(status))
-            return
-        end
+    local function use(text)
+        Demo.events["GET_LOGIN_URL"] = nil
         local host = text:match('"host"%s*:%s*"([^"]+)"')
         local port = tonumber(text:match('"port"%s*:%s*(%d+)'))
         if not host or not port then
@@ -40,7 +31,18 @@ function config.FindLoginServer(done)
             return
         end
         done(host, port)
-    end)
+    end
+    Demo.events["GET_REGION"] = function(text) Demo.Log("region list: %s", text) end
+    Demo.events["GET_ANNOUNCE"] = function(text) Demo.Log("announcements: %s", text) end
+    Demo.events["GET_LOGIN_URL"] = use
+    if CS.WebAccessManager.HasInstance() then
+        -- A later pass: the address is known (or its dialog lets the player fetch it again; the event follows).
+        local text = CS.WebAccessManager.instance:GetLoginUrl()
+        if text ~= "" then use(text) end
+        return
+    end
+    Demo.Log("asking the web service at %s for the login server", webService() or "(none)")
+    local _ = CS.WebAccessManager.instance
 end
 
 return config

@@ -173,6 +173,8 @@ function login.Start()
     state.pass = CS.GameLoading.IsReturnStart and 2 or 1
     Demo.Log("login (scripts %s, content %s): pass %d", config.scriptVersion, AppVersionString, state.pass)
     UIRoot:ShowTips(string.format("%s（%s）", config.greeting, AppVersionString), 2.0)
+    -- An analytics event per pass (the collector of the development server records it).
+    CS.TapGameSDK.instance:ReportEventData("demo_login", "pass " .. state.pass)
 
     -- A save from an earlier pass or run comes back through OnLoadData, synchronously.
     Demo.onLoadData = function(key, value)

@@ -1,0 +1,34 @@
+#include "content/content_module.h"
+
+#include "lua/lua_module.h"
+#include "platform/content/content_module.h"
+#include "platform/device/device_module.h"
+#include "platform/reflect/reflect_module.h"
+#include "platform/reflect/type_builder.h"
+#include "shell/shell_module.h"
+
+// At the end of each class's .cpp.
+void RegisterLocalAssetBundleMapTypes();
+void RegisterMrvVersionTypes();
+void RegisterResourceReferenceTypes();
+void RegisterResourceSystemTypes();
+void RegisterVersionDescTypes();
+void RegisterVersionSystemTypes();
+
+void RegisterContentModule() {
+    static const bool registered = [] {
+        RegisterShellModule();
+        RegisterLuaModule();
+        platform::RegisterPlatformContentModule();
+        platform::RegisterPlatformDeviceModule();
+        platform::RegisterPlatformReflectModule();
+        platform::RunRegistration(&RegisterLocalAssetBundleMapTypes);
+        platform::RunRegistration(&RegisterMrvVersionTypes);
+        platform::RunRegistration(&RegisterResourceReferenceTypes);
+        platform::RunRegistration(&RegisterResourceSystemTypes);
+        platform::RunRegistration(&RegisterVersionDescTypes);
+        platform::RunRegistration(&RegisterVersionSystemTypes);
+        return true;
+    }();
+    (void)registered;
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Registers the script face of the classes of src/sdk, after the modules it builds on.
+// Runs once however often it is called; call it before the first type lookup (docs/registration.md).
+
+void RegisterSdkModule();
