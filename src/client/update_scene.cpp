@@ -4,6 +4,7 @@
 #include "client/control_binding.h"
 #include "client/startup_watch.h"
 #include "content/mrv_version.h"
+#include "lua/lua_routine.h"
 #include "platform/content/content_system.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -519,5 +520,36 @@ void RegisterUpdateSceneTypes() {
         .Method("ToNextScene", &UpdateScene::ToNextScene)
         .Method("OnClickCheckPropConfirm", &UpdateScene::OnClickCheckPropConfirm)
         .Method("OnClickCheckPropCancel", &UpdateScene::OnClickCheckPropCancel)
-        .Method("OnClickToggle", &UpdateScene::OnClickToggle, {"isOn"});
+        .Method("OnClickToggle", &UpdateScene::OnClickToggle, {"isOn"})
+        .Method("CheckUpdateSize",
+                [](UpdateScene& u) {
+                    const platform::Ref<UpdateScene> self(&u);
+                    return HostRoutine{[self] {
+                                           UpdateScene* s = self.Get();
+                                           return s ? s->CheckUpdateSize() : platform::Routine();
+                                       },
+                                       "CheckUpdateSize"};
+                })
+        .Doc("A routine: start it on CSCoroutine.")
+        .Method("DoUpdate",
+                [](UpdateScene& u, std::vector<std::string> keys) {
+                    const platform::Ref<UpdateScene> self(&u);
+                    return HostRoutine{[self, keys] {
+                                           UpdateScene* s = self.Get();
+                                           return s ? s->DoUpdate(keys) : platform::Routine();
+                                       },
+                                       "DoUpdate"};
+                },
+                {"keys"})
+        .Doc("A routine: start it on CSCoroutine.")
+        .Method("DoClearCache",
+                [](UpdateScene& u) {
+                    const platform::Ref<UpdateScene> self(&u);
+                    return HostRoutine{[self] {
+                                           UpdateScene* s = self.Get();
+                                           return s ? s->DoClearCache() : platform::Routine();
+                                       },
+                                       "DoClearCache"};
+                })
+        .Doc("A routine: start it on CSCoroutine.");
 }

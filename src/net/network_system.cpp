@@ -419,6 +419,15 @@ void RegisterNetworkSystemTypes() {
         .Property("isConnecting", &NetworkSystem::isConnecting)
         .Property("filter", [](const NetworkSystem& n) { return n.filter() != nullptr; })
         .Doc("Whether frames travel in the Blowfish envelope.")
+        .Method("Recv",
+                [](NetworkSystem& n, int mid, const std::string& data) {
+                    // Handles a frame body as if it had arrived from the server.
+                    auto body = MemoryStream::createObject();
+                    body->append(reinterpret_cast<const std::uint8_t*>(data.data()), 0,
+                                 static_cast<std::uint32_t>(data.size()));
+                    n.Recv(static_cast<std::uint16_t>(mid), *body);
+                },
+                {"mid", "data"})
         .Method("NoParamConnect", &NetworkSystem::NoParamConnect)
         .Method("Connect", &NetworkSystem::Connect, {"url", "port", "acc", "user", "connectHandle"})
         .Method("Close", &NetworkSystem::Close)
