@@ -240,8 +240,8 @@ void CopyFile(const fs::path& from, const fs::path& to) {
 }
 
 void WriteText(const fs::path& file, const std::string& text) {
-    std::string error;
-    if (!platform::WriteFileAtomic(file, text, &error)) throw PackError(error);
+    if (platform::Status written = platform::WriteFileAtomic(file, text); !written)
+        throw PackError(written.message());
 }
 
 }  // namespace

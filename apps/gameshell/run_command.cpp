@@ -1,4 +1,5 @@
 // gameshell run: boots the client on an application data folder and runs its frames.
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "client/boot.h"
 #include "client/client_host.h"
 #include "client/host_device.h"
+#include "client/startup_watch.h"
 #include "gameshell_command.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -30,6 +32,7 @@ struct RunOptions {
     double step = 0.05;
     std::string logLevel = "info";
     bool autoConfirm = false;
+    bool failFast = false;
     std::string deviceScenario;
     std::string render = "none";
     bool window = false;
@@ -99,6 +102,13 @@ int Run(const RunOptions& o) {
     }
 
     // The renderer exists only when asked for: --render none costs no context and no per-frame work.
+    struct SceneStats {
+        int frames = 0;
+        long drawCalls = 0;
+        int maxDrawCalls = 0;
+        double ms = 0;
+    };
+    std::map<std::string, SceneStats> sceneStats;
     std::unique_ptr<platform::RenderSystem> renderer;
     platform::ScreenshotSchedule shots;
     const bool wantsShots = !o.screenshots.empty() || o.screenshotEvery > 0;
@@ -118,12 +128,22 @@ int Run(const RunOptions& o) {
         shots.SetEvery(o.screenshotEvery, o.screenshotDir);
         renderer->Attach(client.world());
         shots.Attach(*renderer, client.world());
+        // Per scene: frames drawn, draw calls and milliseconds, printed at the end of the run.
+        renderer->AddFrameDrawn([&sceneStats, r = renderer.get()](int) {
+            SceneStats& st = sceneStats[platform::SceneManager::GetActiveScene().name()];
+            const auto& f = r->lastFrame();
+            ++st.frames;
+            st.drawCalls += f.drawCalls;
+            st.maxDrawCalls = std::max(st.maxDrawCalls, f.drawCalls);
+            st.ms += f.milliseconds;
+        });
     }
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
     platform::SceneManager::AddSceneLoaded([](platform::Scene& scene, platform::LoadSceneMode) {
         platform::Log::Info("scene \"" + scene.name() + "\" loaded at " +
                             std::to_string(platform::Time::time()) + " s");
     });
+    if (o.failFast) StartupWatch::Enable();
     client.Start();
     Boot* boot = Boot::instance();
     if (!boot || !boot->UIRoot)
@@ -149,6 +169,10 @@ int Run(const RunOptions& o) {
         std::cout << "gameshell: rendered " << renderer->framesDrawn() << " frames at " << renderer->width()
                   << "x" << renderer->height() << ", last frame " << f.drawCalls << " draw calls, "
                   << f.milliseconds << " ms\n";
+        for (const auto& [name, st] : sceneStats)
+            std::cout << "gameshell: scene \"" << name << "\": " << st.frames << " frames drawn, "
+                      << double(st.drawCalls) / st.frames << " draw calls (max " << st.maxDrawCalls << "), "
+                      << st.ms / st.frames << " ms per frame\n";
     }
     shots.Detach();
     player.reset();
@@ -156,6 +180,11 @@ int Run(const RunOptions& o) {
     if (std::string audioError = client.audio().outputError(); !audioError.empty())
         throw GameshellError(audioError);
     if (shots.failed()) throw GameshellError(shots.error());
+    if (const auto failure = StartupWatch::Reported()) {
+        StartupWatch::Disable();
+        throw GameshellError(failure->reason, failure->code);
+    }
+    StartupWatch::Disable();
     for (const auto& missed : shots.pending())
         platform::Log::Warning("screenshot of frame " + std::to_string(missed.frame) + " (" + missed.path +
                                ") not taken: the run ended first");
@@ -196,6 +225,9 @@ const GameshellCommandRegistration kRun{
         sub->add_option("--device-scenario", o->deviceScenario,
                         "how the simulated device and its SDKs answer (JSON, docs/device-scenarios.md); "
                         "default: the setting sdk.scenario, else the happy path");
+        sub->add_flag("--fail-fast", o->failFast,
+                      "end the run with code 4 when the scripts do not start, 5 on a script error before the "
+                      "game's first scene, 6 when the update keeps failing after its retries");
         sub->add_flag("--auto-confirm", o->autoConfirm,
                       "press the confirm button of every confirmation dialog one frame after it is shown");
         sub->add_option(

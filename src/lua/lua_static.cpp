@@ -211,6 +211,7 @@ int LoadDataBody(lua_State* L) {
         return luaL_error(L, "can not get tostring in LoadData:");
     }
     if (lua_isnil(L, 1)) {
+        lua_pop(L, 1);  // tostring
         lua_pushboolean(L, 0);
         return 1;
     }

@@ -385,19 +385,19 @@ std::string KeyText(lua_State* L, int idx) {
 }
 
 int IndexSlow(lua_State* L, int entry) {
+    const int base = lua_gettop(L);
     const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (entry == LUA_TNIL) entry = ResolveMember(L, tb);
-    if (entry == LUA_TFUNCTION) return 1;
+    if (entry == LUA_TFUNCTION) return LuaReturn(L, base, 1);
     if (entry == LUA_TNUMBER) {
         const lua_Integer i = lua_tointeger(L, -1);
         float* f = FloatField(ValueSelf(L, tb, KeyText(L, 2)), i);
         if (!f) throw ReflectError(tb.name + "." + KeyText(L, 2) + ": not a field of this value");
         lua_pushnumber(L, static_cast<lua_Number>(*f));
-        return 1;
+        return LuaReturn(L, base, 1);
     }
     if (entry != LUA_TLIGHTUSERDATA) throw ReflectError(tb.name + " has no member '" + KeyText(L, 2) + "'");
     const PropertyInfo* p = PropertyOf(L, -1);
-    lua_pop(L, 1);
     Value v;
     if (p->isStatic)
         v = p->GetRaw(nullptr);
@@ -406,7 +406,7 @@ int IndexSlow(lua_State* L, int entry) {
     else
         v = p->Get(ValueSelf(L, tb, p->name));
     LuaPushValue(L, v);
-    return 1;
+    return LuaReturn(L, base, 1);
 }
 
 // The float field of a value userdata of type `tb` at argument 1, or null (the slow path then explains).
@@ -455,6 +455,7 @@ int InstanceNewIndex(lua_State* L) {
                 throw ReflectError(tb.name + "." + KeyText(L, 2) + ": expected float, got " +
                                    luaL_typename(L, 3));
             *f = static_cast<float>(n);
+            lua_settop(L, 3);
             return 0;
         }
         if (entry != LUA_TLIGHTUSERDATA)
@@ -467,6 +468,7 @@ int InstanceNewIndex(lua_State* L) {
             p->SetRaw(ObjectSelf(L, tb, p->name), v);
         else
             p->Set(ValueSelf(L, tb, p->name), v);
+        lua_settop(L, 3);
         return 0;
     });
 }
