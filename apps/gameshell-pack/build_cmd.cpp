@@ -21,6 +21,7 @@
 #include "platform/content/sprite_atlas.h"
 #include "platform/json/json_reader.h"
 #include "platform/skeleton/skeleton_json.h"
+#include "script_check.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -251,6 +252,12 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         throw PackError("content folder " + options.source.string() + " not found");
     if (options.output.empty()) throw PackError("no output folder (--out)");
     fs::path manifestFile = options.manifest.empty() ? options.source / "content.json" : options.manifest;
+    if (!fs::exists(manifestFile, ec))
+        throw PackError(options.manifest.empty()
+                            ? options.source.string() +
+                                  " has no content.json: a content folder needs its manifest at the top "
+                                  "(docs/content-guide.md; gameshell-pack new writes one)"
+                            : "manifest " + manifestFile.string() + " not found");
     Manifest manifest = ReadManifest(manifestFile);
     std::string version = options.version.empty() ? manifest.version : options.version;
     int major = 0, minor = 0;
@@ -279,6 +286,14 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
     if (ec) throw PackError("cannot list " + options.source.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
     std::sort(resources.begin(), resources.end());
+    // A pattern without wildcards names one file; a name that matches nothing is a mistake, not an empty
+    // group.
+    for (const auto& g : manifest.groups)
+        for (const auto& p : g.include)
+            if (p.find_first_of("*?") == std::string::npos &&
+                !std::binary_search(files.begin(), files.end(), p))
+                throw PackError(manifestFile.string() + ": group \"" + g.name + "\" names " + p +
+                                ", which is not in " + options.source.string());
 
     bool hasScripts = std::any_of(files.begin(), files.end(), IsScript);
     std::string key;
@@ -293,6 +308,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         std::vector<CatalogLocation> locations;
     };
     std::map<std::string, Planned> plans;
+    // Key and type -> the file that took it: the client finds an asset by these two, so they must be unique.
+    std::map<std::pair<std::string, ResourceType>, std::string> owners;
     Progress progress(files.size(), options.quiet);
     for (const auto& rel : files) {
         const Group* group = nullptr;
@@ -316,6 +333,10 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         fs::path full = options.source / rel;
         auto add = [&](std::string k, ResourceType type, std::string entry,
                        std::vector<std::string> extra = {}) {
+            auto [owner, fresh] = owners.emplace(std::make_pair(k, type), rel);
+            if (!fresh)
+                throw PackError(rel + " and " + owner->second + " both map to the key \"" + k +
+                                "\"; rename one of them");
             CatalogLocation l;
             l.key = std::move(k);
             l.type = type;
@@ -331,6 +352,7 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         if (IsScript(rel)) {
             auto text = platform::ReadFileText(full, 1ull << 30);
             if (!text) throw PackError("cannot read " + full.string());
+            if (auto error = LuaCompileError(rel, *text)) throw PackError(*error);
             auto plain = std::vector<std::uint8_t>(text->begin(), text->end());
             auto sealed = AESEncryption::Encrypt(plain, key, 4096);
             plan.entries.push_back({rel + ".bytes", std::move(sealed), true});
