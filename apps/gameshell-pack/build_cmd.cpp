@@ -288,12 +288,20 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
     std::sort(resources.begin(), resources.end());
     // A pattern without wildcards names one file; a name that matches nothing is a mistake, not an empty
     // group.
+    auto missing = [&](const std::string& p) {
+        return p.find_first_of("*?") == std::string::npos &&
+               !std::binary_search(files.begin(), files.end(), p);
+    };
     for (const auto& g : manifest.groups)
         for (const auto& p : g.include)
-            if (p.find_first_of("*?") == std::string::npos &&
-                !std::binary_search(files.begin(), files.end(), p))
+            if (missing(p))
                 throw PackError(manifestFile.string() + ": group \"" + g.name + "\" names " + p +
                                 ", which is not in " + options.source.string());
+    for (const auto& rule : manifest.labels)
+        for (const auto& p : rule.include)
+            if (missing(p))
+                throw PackError(manifestFile.string() + ": a labels rule names " + p + ", which is not in " +
+                                options.source.string());
 
     bool hasScripts = std::any_of(files.begin(), files.end(), IsScript);
     std::string key;

@@ -105,6 +105,13 @@ TEST(PackNew, AuthorMistakesAreClearErrorsWithNothingWritten) {
          },
          {"build", "GAME/content", "--out", "OUT", "--app-dir", "GAME/app"},
          "names Lua/gone.lua, which is not in"},
+        {"labels rule naming a missing file",
+         [](const fs::path& g) {
+             WriteFile(g / "content/content.json",
+                       R"({"version": "1.0.0", "labels": [{"include": ["ui/gone.png"], "labels": ["x"]}]})");
+         },
+         {"build", "GAME/content", "--out", "OUT", "--app-dir", "GAME/app"},
+         "a labels rule names ui/gone.png, which is not in"},
         {"two files mapped to one key",
          [](const fs::path& g) {
              fs::copy_file(g / "content/scenes/Login.scene", g / "content/ui/Login.scene");
