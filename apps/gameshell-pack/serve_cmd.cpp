@@ -180,8 +180,29 @@ private:
         return Parts(v).empty() ? std::string() : v;
     }
 
+    static bool HasCatalog(const fs::path& dir) {
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            if (name.rfind("catalog_", 0) == 0 && it->path().extension() == ".json") return true;
+        }
+        return false;
+    }
+
+    // Unchanged scripts keep the encrypted bytes of the last build (this session's, else what the
+    // application holds, else an earlier session's), so their bundle keeps its name and is not downloaded
+    // again.
+    fs::path Previous() const {
+        const fs::path builtin = m_Options.dir / ".build" / "builtin-cdn";
+        for (const fs::path& dir : {m_Version.empty() ? fs::path() : m_Out, builtin, m_Out})
+            if (!dir.empty() && HasCatalog(dir)) return dir;
+        return {};
+    }
+
     void Build(const std::string& version) {
         PackBuildOptions build;
+        build.previous = Previous();
         build.source = m_Content;
         build.output = m_Out;
         build.version = version;

@@ -5,6 +5,7 @@
 // prints the settings that point the client at it. With --watch the content folder is polled and every
 // change is built again as the next version (the last part of the version goes up), so the client's next
 // start or update check downloads it; a failed build is reported and the last good version stays served.
+// Unchanged scripts keep their encrypted bytes (build --previous), so only bundles that changed are new.
 #include <string>
 
 // "1.0.0" -> "1.0.1"; "1.0" -> "1.0.1". Empty for a text that is not a version.

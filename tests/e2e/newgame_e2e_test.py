@@ -7,6 +7,7 @@ Run by ctest (label e2e) as:  newgame_e2e_test.py --build-dir <build>
 Everything runs on loopback with port 0 and in a temporary folder that is removed afterwards.
 """
 import argparse
+import json
 import pathlib
 import queue
 import re
@@ -97,6 +98,12 @@ class NewGameTest(unittest.TestCase):
         main.write_text(main.read_text(encoding="utf-8") +
                         'Game.Log("edited while serving")\nCS.Application.Quit()\n', encoding="utf-8")
         self.wait_line(r"served content 1\.0\.1")
+        # Only the bundle of the changed script is new: the others keep the names the application holds.
+        bucket = json.loads((self.game / "app/settings.json").read_text(encoding="utf-8"))["G_UOS_PROJECT_UUID"]
+        cdn_dir = self.game / ".build/cdn/client_api/v1/buckets" / bucket / "release_by_badge/current/content"
+        names = lambda f: {b["name"] for b in json.loads(f.read_text(encoding="utf-8"))["bundles"]}
+        new = names(cdn_dir / "catalog_1.0.1.json") - names(self.game / "app/Content/catalog.json")
+        self.assertEqual([n.split("_")[0] for n in new], ["lua"], new)
 
         out = self.run_client("--set", f"CDN_BASE_URL={cdn.group(1)}", "--set", f"REMOTE_BASE_URL={cdn.group(2)}",
                               "--auto-confirm", seconds="100000")
