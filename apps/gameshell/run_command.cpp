@@ -14,6 +14,8 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
+#include "platform/input/sdl_input_translator.h"
+#include "platform/render/render_context.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screenshot_schedule.h"
 #include "platform/sdk/device_scenario.h"
@@ -110,6 +112,7 @@ int Run(const RunOptions& o) {
     };
     std::map<std::string, SceneStats> sceneStats;
     std::unique_ptr<platform::RenderSystem> renderer;
+    std::shared_ptr<platform::SdlInputTranslator> windowInput;
     platform::ScreenshotSchedule shots;
     const bool wantsShots = !o.screenshots.empty() || o.screenshotEvery > 0;
     if (o.window || o.render == "offscreen" || wantsShots) {
@@ -127,6 +130,12 @@ int Run(const RunOptions& o) {
         }
         shots.SetEvery(o.screenshotEvery, o.screenshotDir);
         renderer->Attach(client.world());
+        if (renderer->hasWindow()) {
+            // The window's mouse, touches and keys go into the same input queue as scripts and the port.
+            windowInput = std::make_shared<platform::SdlInputTranslator>();
+            windowInput->SetFrameSize(renderer->width(), renderer->height());
+            renderer->context().SetEventSink([windowInput](const void* event) { windowInput->Feed(event); });
+        }
         shots.Attach(*renderer, client.world());
         // Per scene: frames drawn, draw calls and milliseconds, printed at the end of the run.
         renderer->AddFrameDrawn([&sceneStats, r = renderer.get()](int) {

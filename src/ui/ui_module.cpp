@@ -28,6 +28,9 @@ void RegisterUiToggleItemTypes();
 void RegisterUiTrackTargetTypes();
 void RegisterUiTextExtendTypes();
 void RegisterUiTextUrlTypes();
+void RegisterTweenHelperTypes();
+void RegisterUiScrollerLineTypes();
+void RegisterUiScrollerViewTypes();
 void RegisterUiModule() {
     static const bool registered = [] {
         RegisterShellModule();
@@ -55,6 +58,9 @@ void RegisterUiModule() {
         platform::RunRegistration(&RegisterUiTrackTargetTypes);
         platform::RunRegistration(&RegisterUiTextExtendTypes);
         platform::RunRegistration(&RegisterUiTextUrlTypes);
+        platform::RunRegistration(&RegisterTweenHelperTypes);
+        platform::RunRegistration(&RegisterUiScrollerLineTypes);
+        platform::RunRegistration(&RegisterUiScrollerViewTypes);
         return true;
     }();
     (void)registered;
