@@ -38,7 +38,7 @@ DEV_SDK_IDS = {"CRASH_REPORT_APP_ID": "00000000d0", "ANALYTICS_APP_KEY": "000000
 # The flow's key moments the demo takes pictures of: (file stem, scene, game seconds after the scene first
 # became the active one). Scenes rather than frame numbers, so real-clock runs catch the same moments.
 SHOTS = [
-    ("splash", "Splash", 1.0),
+    ("splash", "Splash", 2.6),  # faded in (2 s), held until 3.5 s
     ("update", "Update", 2.5),
     ("login", "Login", 0.6),
 ]
@@ -47,6 +47,7 @@ SHOT_SIZE = (960, 540)  # small enough for the README and a quick golden compare
 
 def shot_args(folder: pathlib.Path) -> list[str]:
     """Client options that write the SHOTS into folder (as <stem>.png), at SHOT_SIZE."""
+    folder.mkdir(parents=True, exist_ok=True)
     args = ["--set", f"screen.width={SHOT_SIZE[0]}", "--set", f"screen.height={SHOT_SIZE[1]}"]
     for stem, scene, after in SHOTS:
         args += ["--screenshot", f"{scene}+{after}:{folder / (stem + '.png')}"]
