@@ -24,6 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(ROOT / "demo/tools"))
 import gsdemo  # noqa: E402
 import pictures  # noqa: E402
+import sound  # noqa: E402
 
 GOLDEN = ROOT / "tests/e2e/golden"
 DOCS = ROOT / "docs/demo"
@@ -181,6 +182,21 @@ class DemoEndToEnd(unittest.TestCase):
             samples = array.array("h", w.readframes(w.getnframes()))
         self.assertGreater(max(abs(x) for x in samples), 3000, "the login jingle and click are not in the mix")
 
+    def test_first_run_voice_ducks_the_music(self):
+        # Music: 220 Hz on BGM; voice: 1 kHz syllables for 0.5 s, once per pass; the voice lowers BGM by 5 dB
+        # for its length + 0.1 s (then the music comes back).
+        mix = sound.Mix(self.work / "first.wav")
+        voices = [(a, b) for a, b in mix.spans(1000, -30) if b - a >= 0.4]
+        self.assertEqual(len(voices), 2, f"voice stretches found: {mix.spans(1000, -30)}")
+        start, end = voices[0]
+        before = mix.tone_db(220, start - 0.4, start - 0.05)
+        during = mix.tone_db(220, start + 0.1, end - 0.05)
+        after = mix.tone_db(220, end + 0.3, end + 0.6)
+        self.assertGreater(before, -20, "the music is not playing before the voice")
+        self.assertAlmostEqual(during - before, -5.0, delta=1.0,
+                               msg=f"music {before:.1f} dB before the voice, {during:.1f} dB while it speaks")
+        self.assertAlmostEqual(after, before, delta=1.0, msg=f"music {after:.1f} dB after the voice")
+
     def test_first_run_walks_the_flow_in_order(self):
         c = gsdemo.CDN_VERSION
         download = sum(self.layout.expected_download().values())
@@ -213,8 +229,10 @@ class DemoEndToEnd(unittest.TestCase):
             *start,
             "[Lua]demo: no save \"profile\" yet",
             "[Lua]demo: ui/LoginWindow placed under UIRoot.MainCanvas",
+            "[Lua]demo: window shows 2 regions and the announcement",
             "[Lua]demo: connected to 127.0.0.1:",
             "[Lua]demo: <- {account=10001, cmd=\"welcome\"",
+            "[Lua]demo: voice audio/voice.wav: the music ducks while it speaks",
             "[Lua]demo: save \"profile\" written",
             "[Lua]demo: save \"profile\" matches what was written",
             "[Lua]demo: first pass done",
@@ -227,6 +245,7 @@ class DemoEndToEnd(unittest.TestCase):
             "更新完成，进入下一个场景！",
             *start,
             "[Lua]demo: save \"profile\" from before: {account=10001",
+            "[Lua]demo: window shows 2 regions and the announcement",
             "[Lua]demo: connected to 127.0.0.1:",
             "[Lua]demo: save \"profile\" matches what was written",
             "[Lua]demo: second pass done: quitting",
