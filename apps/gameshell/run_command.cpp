@@ -16,6 +16,8 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
+#include "platform/input/sdl_input_translator.h"
+#include "platform/render/render_context.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screenshot_schedule.h"
 #include "platform/sdk/device_scenario.h"
@@ -140,6 +142,7 @@ int Run(const RunOptions& o) {
     // The renderer exists only when asked for: --render none costs no context and no per-frame work.
     std::vector<SceneFrames> sceneFrames;
     std::unique_ptr<platform::RenderSystem> renderer;
+    std::shared_ptr<platform::SdlInputTranslator> windowInput;
     platform::ScreenshotSchedule shots;
     const bool wantsShots = !o.screenshots.empty() || o.screenshotEvery > 0;
     if (o.window || o.render == "offscreen" || wantsShots) {
@@ -157,6 +160,12 @@ int Run(const RunOptions& o) {
         }
         shots.SetEvery(o.screenshotEvery, o.screenshotDir);
         renderer->Attach(client.world());
+        if (renderer->hasWindow()) {
+            // The window's mouse, touches and keys go into the same input queue as scripts and the port.
+            windowInput = std::make_shared<platform::SdlInputTranslator>();
+            windowInput->SetFrameSize(renderer->width(), renderer->height());
+            renderer->context().SetEventSink([windowInput](const void* event) { windowInput->Feed(event); });
+        }
         shots.Attach(*renderer, client.world());
         platform::RenderSystem* drawing = renderer.get();
         drawing->AddFrameDrawn(

@@ -194,6 +194,7 @@ def main() -> int:
     with gsdemo.DevServer(tools, layout, on_line=console.server_line) as server:
         console.server = server
         print(paint("1", f"== gameshell-devserver: CDN http://{server.http}, game server {server.tcp}"))
+        # GS_DEMO_CLIENT_ARGS adds client options, e.g. "--screenshot-every 60 --screenshot-dir d".
         command = gsdemo.client_command(tools, layout, server, data_dir, args.clock,
                                         ["--seconds", str(args.max_seconds or (50 if args.clock == "real" else 100000)),
                                          *extra])
