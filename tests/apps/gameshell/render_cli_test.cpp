@@ -61,8 +61,13 @@ TEST(RenderCliTest, ScreenshotsAndTheirFailures) {
     testsupport::TempDir data("render_cli");
     const fs::path shot = data.path() / "shot.png";
     Result r = RunGameshell("", Common(data.path() / "d1") + " --screenshot 6:" + shot.string() +
-                                    " --screenshot 3:" + (data.path() / "early.png").string());
+                                    " --screenshot 3:" + (data.path() / "early.png").string() +
+                                    " --screenshot Splash+0.1:" + (data.path() / "splash.png").string() +
+                                    " --screenshot Login+1:" + (data.path() / "never.png").string());
     ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(fs::exists(data.path() / "splash.png"));
+    EXPECT_FALSE(fs::exists(data.path() / "never.png"));
+    EXPECT_NE(r.output.find("gameshell: scene \"Splash\": "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("rendered 6 frames at 320x180"), std::string::npos) << r.output;
     const Picture pic = Load(shot);
     EXPECT_EQ(pic.w, 320);
@@ -79,9 +84,11 @@ TEST(RenderCliTest, ScreenshotsAndTheirFailures) {
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.output.find("/nonexistent-dir/x.png"), std::string::npos) << r.output;
 
-    r = RunGameshell("", Common(data.path() / "d4") + " --screenshot nonsense");
-    EXPECT_NE(r.code, 0);
-    EXPECT_NE(r.output.find("FRAME:FILE.png"), std::string::npos) << r.output;
+    for (const char* bad : {"nonsense", "Login+soon:x.png", "+1:x.png", "Login+-1:x.png"}) {
+        r = RunGameshell("", Common(data.path() / "d4") + " --screenshot " + bad);
+        EXPECT_NE(r.code, 0) << bad;
+        EXPECT_NE(r.output.find(":FILE.png"), std::string::npos) << bad << ": " << r.output;
+    }
 
     r = RunGameshell("env -u DISPLAY -u WAYLAND_DISPLAY", Common(data.path() / "d5") + " --window");
     EXPECT_NE(r.code, 0);
