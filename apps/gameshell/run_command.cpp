@@ -8,6 +8,7 @@
 #include "client/boot.h"
 #include "client/client_host.h"
 #include "client/host_device.h"
+#include "client/startup_watch.h"
 #include "gameshell_command.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -31,6 +32,7 @@ struct RunOptions {
     double step = 0.05;
     std::string logLevel = "info";
     bool autoConfirm = false;
+    bool failFast = false;
     std::string deviceScenario;
     std::string render = "none";
     bool window = false;
@@ -141,6 +143,7 @@ int Run(const RunOptions& o) {
         platform::Log::Info("scene \"" + scene.name() + "\" loaded at " +
                             std::to_string(platform::Time::time()) + " s");
     });
+    if (o.failFast) StartupWatch::Enable();
     client.Start();
     Boot* boot = Boot::instance();
     if (!boot || !boot->UIRoot)
@@ -177,6 +180,11 @@ int Run(const RunOptions& o) {
     if (std::string audioError = client.audio().outputError(); !audioError.empty())
         throw GameshellError(audioError);
     if (shots.failed()) throw GameshellError(shots.error());
+    if (const auto failure = StartupWatch::Reported()) {
+        StartupWatch::Disable();
+        throw GameshellError(failure->reason, failure->code);
+    }
+    StartupWatch::Disable();
     for (const auto& missed : shots.pending())
         platform::Log::Warning("screenshot of frame " + std::to_string(missed.frame) + " (" + missed.path +
                                ") not taken: the run ended first");
@@ -217,6 +225,9 @@ const GameshellCommandRegistration kRun{
         sub->add_option("--device-scenario", o->deviceScenario,
                         "how the simulated device and its SDKs answer (JSON, docs/device-scenarios.md); "
                         "default: the setting sdk.scenario, else the happy path");
+        sub->add_flag("--fail-fast", o->failFast,
+                      "end the run with code 4 when the scripts do not start, 5 on a script error before the "
+                      "game's first scene, 6 when the update keeps failing after its retries");
         sub->add_flag("--auto-confirm", o->autoConfirm,
                       "press the confirm button of every confirmation dialog one frame after it is shown");
         sub->add_option(

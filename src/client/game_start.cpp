@@ -5,6 +5,7 @@
 #include "audio/audio_system.h"
 #include "client/boot.h"
 #include "client/host_device.h"
+#include "client/startup_watch.h"
 #include "content/resource_system.h"
 #include "lua/lua_reader.h"
 #include "lua/lua_system.h"
@@ -58,6 +59,8 @@ platform::Routine GameStart::Run() {
         if (platform::LuaEnv* env = lua->lua()) env->DoStringOrThrow("require 'main.lua'", "chunk");
     } catch (const std::exception& e) {
         platform::Log::Exception(e.what(), "GameStart: LuaSystem.Create / require 'main.lua'");
+        StartupWatch::Fail(StartupWatch::kScriptStartFailed,
+                           std::string("the scripts did not start: ") + e.what());
     }
     co_await WaitForEndOfFrame{};
 
@@ -69,6 +72,7 @@ platform::Routine GameStart::Run() {
     co_await platform::WaitForSeconds{0.1f};
 
     co_await LoadSceneFromContentOrApp("Login");
+    StartupWatch::Done();
 }
 
 void RegisterGameStartTypes() {

@@ -2,6 +2,7 @@
 
 #include "client/boot.h"
 #include "client/control_binding.h"
+#include "client/startup_watch.h"
 #include "content/mrv_version.h"
 #include "platform/content/content_system.h"
 #include "platform/core/log.h"
@@ -345,6 +346,7 @@ platform::Routine UpdateScene::DoUpdate(std::vector<std::string> keys) {
 
 void UpdateScene::ToNextScene() {
     if (toNextSceneFlag) {
+        StartupWatch::UpdateSucceeded();
         Logger::Info("更新完成，进入下一个场景！");
         SetUIState(UpdateSceneUIState::Finish);
         LoadNextScene();
@@ -441,6 +443,7 @@ void UpdateScene::ShowProp(const std::string& text, int note, std::function<void
 }
 
 void UpdateScene::ShowErrorProp(const std::string& text) {
+    StartupWatch::UpdateFailed();
     std::weak_ptr<bool> alive = m_Alive;
     ShowProp(text, 0, [this, alive] {
         if (auto a = alive.lock(); a && *a) StartCheckUpdate();

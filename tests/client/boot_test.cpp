@@ -6,6 +6,7 @@
 #include "client/boot.h"
 #include "client/client_module.h"
 #include "client/host_device.h"
+#include "client/startup_watch.h"
 #include "flow_test_support.h"
 #include "lua/lua_system.h"
 #include "platform/core/log.h"
@@ -143,6 +144,37 @@ TEST(BootTest, MissingUIRootTemplateEndsTheBootCallback) {
                                        std::string("Boot:MakeUIRoot not found UIRoot.prefab")));
     EXPECT_EQ(lines[1],
               std::make_pair(platform::LogType::Exception, std::string("App Boot canot create UIRoot!")));
+}
+
+// Fail-fast: a script error (anything reported with Lua's traceback) before the game's first scene ends the
+// run with its code; after Done, or with the watch off, script errors are the game's to handle.
+TEST(StartupWatchTest, ScriptErrorsBeforeTheFirstGameSceneEndTheRun) {
+    platform::World world;
+    world.SetClock(platform::ClockMode::Virtual);
+    const std::string scriptError =
+        "LuaSystem::Update Exception main.lua:3: boom\nstack traceback:\n\tmain.lua:3";
+    platform::Log::Error(scriptError);
+    world.Step();
+    EXPECT_FALSE(StartupWatch::Reported()) << "off by default";
+
+    StartupWatch::Enable();
+    platform::Log::Error("a plain error without a traceback");
+    world.Step();
+    EXPECT_FALSE(StartupWatch::Reported());
+    platform::Log::Error(scriptError);
+    world.Step();
+    auto failure = StartupWatch::Reported();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->code, StartupWatch::kScriptErrorAtStartup);
+    EXPECT_EQ(failure->reason, "a script error at start-up: LuaSystem::Update Exception main.lua:3: boom");
+    EXPECT_TRUE(world.quitRequested());
+
+    StartupWatch::Enable();
+    StartupWatch::Done();
+    platform::Log::Error(scriptError);
+    world.Step();
+    EXPECT_FALSE(StartupWatch::Reported()) << "after the start-up";
+    StartupWatch::Disable();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Every road of the update flow against the development CDN on loopback: a first start with an update, the
 // version-file short cuts, grey mode, failures with their retry dialog, clearing the cache and the
 // intranet switch.
+#include "client/startup_watch.h"
 #include "update_flow_support.h"
 
 #include <regex>
@@ -209,6 +210,25 @@ TEST_F(UpdateFlowTest, DownloadFailureRetriesFromTheSizeQuery) {
     ASSERT_TRUE(Confirm());
     ASSERT_TRUE(RunToStart());
     EXPECT_EQ(Served(BundlePath("lua_1.0.1.zip")).requests, 1) << "the completed bundle is not fetched again";
+}
+
+// With fail-fast, an update that keeps failing ends the run after its retries instead of waiting forever.
+TEST_F(UpdateFlowTest, FailFastEndsAnUpdateThatKeepsFailing) {
+    Publish("1.0.1", {{"news.zip", 16 * 1024}});
+    cdn->Faults().Add(devserver::FaultRule{.path = BundlePath("news.zip"), .fail = 1000});
+    StartupWatch::Enable();
+    StartClient();
+    ASSERT_TRUE(WaitForDialog());
+    for (int i = 0; i < 2 * StartupWatch::kUpdateAttempts && !StartupWatch::Reported(); ++i) {
+        ASSERT_TRUE(Confirm());
+        RunUntil([&] { return StartupWatch::Reported() || DialogShown(); });
+    }
+    const auto failure = StartupWatch::Reported();
+    StartupWatch::Disable();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->code, StartupWatch::kUpdateFailed);
+    EXPECT_EQ(failure->reason, "the update failed 3 times in a row");
+    EXPECT_TRUE(client->world().quitRequested());
 }
 
 TEST_F(UpdateFlowTest, CancelLeavesTheRetryControls) {

@@ -127,8 +127,18 @@ std::optional<std::vector<std::uint8_t>> ContentBundle::Read(std::string_view en
         return std::nullopt;
     }
     if (st.size > kMaxEntrySize) {
-        SetError(error, "bundle " + m_Name + ": entry \"" + name + "\" is too large");
+        SetError(error, "bundle " + m_Name + ": entry \"" + name + "\" is refused: it unpacks to " +
+                            std::to_string(st.size) + " bytes, more than " + std::to_string(kMaxEntrySize));
         return std::nullopt;
+    }
+    if (st.size >= kRatioCheckedFrom) {
+        const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        if (packed == 0 || st.size / packed > kMaxCompressionRatio) {
+            SetError(error, "bundle " + m_Name + ": entry \"" + name + "\" is refused: " +
+                                std::to_string(packed) + " bytes unpack to " + std::to_string(st.size) +
+                                ", more than " + std::to_string(kMaxCompressionRatio) + " to one");
+            return std::nullopt;
+        }
     }
     zip_file_t* f = zip_fopen_index(m_Archive->zip, static_cast<zip_uint64_t>(index), 0);
     if (!f) {

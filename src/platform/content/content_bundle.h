@@ -14,8 +14,13 @@ namespace platform {
 
 class ContentBundle {
 public:
-    // Entries larger than this are not read into memory.
-    static constexpr std::uint64_t kMaxEntrySize = 512ull << 20;
+    // Entries are read whole into memory, so a small archive declaring a huge entry (a zip bomb) is
+    // refused before it costs any: above this size, or, from kRatioCheckedFrom bytes on, packed more than
+    // kMaxCompressionRatio to one. Below that size any ratio goes (a sound of silence packs a thousand to
+    // one), so an entry costs at most kRatioCheckedFrom bytes whatever its archive's size.
+    static constexpr std::uint64_t kMaxEntrySize = 256ull << 20;
+    static constexpr std::uint64_t kRatioCheckedFrom = 16ull << 20;
+    static constexpr std::uint64_t kMaxCompressionRatio = 100;
 
     static std::unique_ptr<ContentBundle> Open(const std::filesystem::path& file, std::string* error);
     // Reads from a copy of the bytes (for bundles already in memory, and the fuzz target).

@@ -60,3 +60,26 @@ TEST(ContentBundle, DamagedArchivesFailCleanly) {
     EXPECT_FALSE(ContentBundle::Open(dir / "text.zip", &error));
     EXPECT_FALSE(ContentBundle::Open(dir / "missing.zip", &error));
 }
+
+// A small archive that unpacks to a huge entry is refused before it is read, with the reason; an entry as
+// large but not packed beyond the ratio is read.
+TEST(ContentBundle, ZipBombsAreRefusedBeforeTheyCostMemory) {
+    TempDir dir;
+    const std::string zeros(24u << 20, '\0');
+    std::string noise(2u << 20, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    MakeZip(dir / "bomb.zip",
+            {{"banner.png", zeros}, {"noise.bin", noise}, {"small.txt", std::string(1u << 20, 'a')}});
+    std::string error;
+    auto b = ContentBundle::Open(dir / "bomb.zip", &error);
+    ASSERT_TRUE(b) << error;
+    EXPECT_FALSE(b->Read("banner.png", &error));
+    EXPECT_NE(error.find("bomb.zip"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"banner.png\" is refused"), std::string::npos) << error;
+    EXPECT_NE(error.find("unpack to 25165824"), std::string::npos) << error;
+    EXPECT_EQ(b->Read("noise.bin", &error).value_or(std::vector<std::uint8_t>{}).size(), noise.size())
+        << error;
+    EXPECT_EQ(b->ReadText("small.txt", &error).value_or("?"), std::string(1u << 20, 'a'))
+        << "entries below the checked size pack freely";
+}
