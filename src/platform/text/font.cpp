@@ -14,6 +14,7 @@
 
 #include "platform/content/texture_2d.h"
 #include "platform/core/log.h"
+#include "platform/core/module_path.h"
 #include "platform/reflect/type_builder.h"
 
 namespace platform {
@@ -115,7 +116,16 @@ Font* Font::Default() {
     if (g_Default || g_DefaultTried) return g_Default.get();
     g_DefaultTried = true;
     const char* env = std::getenv("GS_FONT_DIR");
-    const std::string dir = env && *env ? env : GS_BUILTIN_FONT_DIR;
+    // Installed, the font lies in <prefix>/share/gameshell/fonts beside <prefix>/lib/gameshell; in the build
+    // tree at the folder the build copied it to.
+    static const int anchor = 0;
+    const std::string dir = env && *env
+                                ? std::string(env)
+                                : FirstExisting(ModuleDirectory(&anchor),
+                                                {"../../share/gameshell/fonts/wqy-microhei.ttc",
+                                                 std::string(GS_BUILTIN_FONT_DIR) + "/wqy-microhei.ttc"})
+                                      .parent_path()
+                                      .string();
     std::string error;
     g_Default = LoadFile(dir + "/wqy-microhei.ttc", 0, &error);
     if (!g_Default) Log::Error("the built-in font is missing: " + error + "; texts are not drawn");
