@@ -153,8 +153,8 @@ int Run(const RunOptions& o) {
         std::string error;
         renderer = platform::RenderSystem::Create(ro, &error);
         if (!renderer) throw GameshellError(error);
-        for (const auto& spec : o.screenshots) {
-            auto at = platform::ScreenshotSchedule::ParseSpec(spec, &error);
+        for (const auto& request : o.screenshots) {
+            auto at = platform::ScreenshotSchedule::ParseRequest(request, &error);
             if (!at) throw GameshellError(error);
             shots.Add(*at);
         }

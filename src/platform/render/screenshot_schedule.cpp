@@ -13,38 +13,38 @@
 
 namespace platform {
 
-std::optional<ScreenshotSchedule::At> ScreenshotSchedule::ParseSpec(const std::string& spec,
-                                                                    std::string* error) {
-    const auto colon = spec.find(':');
+std::optional<ScreenshotSchedule::At> ScreenshotSchedule::ParseRequest(const std::string& request,
+                                                                       std::string* error) {
+    const auto colon = request.find(':');
     At at;
-    const auto plus = spec.find('+');
+    const auto plus = request.find('+');
     if (colon != std::string::npos && plus != std::string::npos && plus < colon) {
-        const std::string seconds = spec.substr(plus + 1, colon - plus - 1);
+        const std::string seconds = request.substr(plus + 1, colon - plus - 1);
         char* stop = nullptr;
         at.after = std::strtod(seconds.c_str(), &stop);
         if (plus == 0 || seconds.empty() || *stop != '\0' || !(at.after >= 0.0) || at.after > 1e6 ||
-            colon + 1 >= spec.size()) {
+            colon + 1 >= request.size()) {
             if (error)
                 *error =
-                    "screenshot \"" + spec +
+                    "screenshot \"" + request +
                     "\": expected SCENE+SECONDS:FILE.png (SECONDS of game time from 0 after the scene loads)";
             return std::nullopt;
         }
         at.frame = -1;
-        at.scene = spec.substr(0, plus);
-        at.path = spec.substr(colon + 1);
+        at.scene = request.substr(0, plus);
+        at.path = request.substr(colon + 1);
         return at;
     }
-    const char* end = spec.data() + (colon == std::string::npos ? 0 : colon);
-    auto [ptr, ec] = std::from_chars(spec.data(), end, at.frame);
+    const char* end = request.data() + (colon == std::string::npos ? 0 : colon);
+    auto [ptr, ec] = std::from_chars(request.data(), end, at.frame);
     if (colon == std::string::npos || colon == 0 || ec != std::errc() || ptr != end || at.frame < 0 ||
-        colon + 1 >= spec.size()) {
+        colon + 1 >= request.size()) {
         if (error)
-            *error = "screenshot \"" + spec +
+            *error = "screenshot \"" + request +
                      "\": expected FRAME:FILE.png (FRAME a frame number from 0) or SCENE+SECONDS:FILE.png";
         return std::nullopt;
     }
-    at.path = spec.substr(colon + 1);
+    at.path = request.substr(colon + 1);
     return at;
 }
 

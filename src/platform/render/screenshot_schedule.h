@@ -24,7 +24,7 @@ public:
     };
     // "120:shots/login.png" -> {120, "shots/login.png"}; "Login+1.5:login.png" -> {-1, "login.png", "Login",
     // 1.5}; nullopt and *error for anything else.
-    static std::optional<At> ParseSpec(const std::string& spec, std::string* error);
+    static std::optional<At> ParseRequest(const std::string& request, std::string* error);
 
     void Add(At at) { m_At.push_back(std::move(at)); }
     void SetEvery(int frames, std::string dir);
