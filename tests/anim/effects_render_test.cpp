@@ -70,6 +70,7 @@ protected:
 
     void SetUp() override {
         RenderFixture::SetUp();
+        world.SetClock(ClockMode::Virtual);  // the flow moves by the frame time: keep it the same every run
         std::string error;
         ASSERT_TRUE(ShaderLibrary::Register(kGradingShader, "MRV/ColorGrading", &error)) << error;
         grading = std::make_unique<Material>("MRV/ColorGrading");
