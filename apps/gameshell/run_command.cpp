@@ -3,13 +3,14 @@
 #include <map>
 #include <memory>
 
+#include "client/automation/automation_server.h"
 #include "client/boot.h"
 #include "client/client_host.h"
+#include "client/host_device.h"
 #include "gameshell_command.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
-#include "client/host_device.h"
 #include "platform/input/input_script.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screenshot_schedule.h"
@@ -36,6 +37,8 @@ struct RunOptions {
     std::string inputScript;
     std::string audio = "none";
     std::string audioOut;
+    bool automation = false;
+    std::string automationAddress;
 };
 
 const std::map<std::string, int>& LogLevels() {
@@ -71,9 +74,24 @@ int Run(const RunOptions& o) {
         options.audio.output = platform::AudioOutput::Device;
     }
 
+    const std::string automationToken = options.settings->GetString("automation.token");
     ClientHost client(std::move(options));
     std::unique_ptr<platform::InputScriptPlayer> player;
     if (!o.inputScript.empty()) player = std::make_unique<platform::InputScriptPlayer>(std::move(script));
+    std::unique_ptr<automation::AutomationServer> automationPort;
+    if (o.automation) {
+        automation::AutomationOptions ao;
+        ao.port = 47800;
+        std::string error;
+        if (!automation::AutomationServer::ParseAddress(o.automationAddress, ao, error))
+            throw GameshellError(error);
+        ao.token = automationToken;
+        try {
+            automationPort = std::make_unique<automation::AutomationServer>(ao);
+        } catch (const std::runtime_error& e) {
+            throw GameshellError(e.what());
+        }
+    }
 
     // The renderer exists only when asked for: --render none costs no context and no per-frame work.
     std::unique_ptr<platform::RenderSystem> renderer;
@@ -120,6 +138,7 @@ int Run(const RunOptions& o) {
     }
     const std::string scene = platform::SceneManager::GetActiveScene().name();
     const double played = platform::Time::unscaledTime();
+    automationPort.reset();
     if (renderer) {
         const auto& f = renderer->lastFrame();
         std::cout << "gameshell: rendered " << renderer->framesDrawn() << " frames at " << renderer->width()
@@ -180,6 +199,12 @@ const GameshellCommandRegistration kRun{
             ->check(CLI::IsMember({"none", "device"}))
             ->capture_default_str()
             ->excludes(audioOut);
+        auto* automationOption =
+            sub->add_option(
+                   "--automation", o->automationAddress,
+                   "open the automation port (JSON lines over TCP; docs/automation.md) at HOST:PORT, "
+                   "loopback 127.0.0.1:47800 by default")
+                ->expected(0, 1);
         sub->add_option("--render", o->render,
                         "none (draw nothing, the default) or offscreen (EGL, no display)")
             ->check(CLI::IsMember({"none", "offscreen"}))
@@ -192,7 +217,8 @@ const GameshellCommandRegistration kRun{
                         "write every Nth frame into --screenshot-dir")
             ->check(CLI::PositiveNumber);
         sub->add_option("--screenshot-dir", o->screenshotDir, "folder for --screenshot-every");
-        sub->callback([o, &exitCode] {
+        sub->callback([o, automationOption, &exitCode] {
+            o->automation = automationOption->count() > 0;
             if (o->screenshotEvery > 0 && o->screenshotDir.empty())
                 throw CLI::ValidationError("--screenshot-every", "needs --screenshot-dir");
             exitCode = Run(*o);

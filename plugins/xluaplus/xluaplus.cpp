@@ -227,6 +227,12 @@ extern "C" void luaplus_loaddata(lua_State* L, const uint8_t* data, uint32_t len
 
 extern "C" void luaplus_recvnetdata(lua_State* L, const uint8_t* data, uint32_t len) {
     RunEntry(L, "luaplus_recvnetdata", [bytes = Bytes(data, len)](lua_State* L) {
+        // No value is encoded in zero bytes. A warning carries no backtrace, so a flood of empty frames
+        // costs the log a line each (counted by the host's logger) rather than a trace each.
+        if (bytes.empty()) {
+            Report(L, kLevelWarning, "[xluaplus]luaplus_recvnetdata: an empty message is dropped");
+            return;
+        }
         std::string error;
         try {
             xluaplus::DecodeLua(L, bytes);

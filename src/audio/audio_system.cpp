@@ -97,7 +97,7 @@ AudioSource* AudioSystem::CreateSource(TrackData& data, bool custom) {
     return source;
 }
 
-AudioSystem::TrackPtr AudioSystem::Check(const std::string& track) {
+AudioSystem::TrackData* AudioSystem::Check(const std::string& track) {
     if (!m_Mixer) Initialize();
     if (!m_Mixer) {
         Log::Error("AudioSystem初始化失败");
@@ -108,7 +108,7 @@ AudioSystem::TrackPtr AudioSystem::Check(const std::string& track) {
         Log::Error("没有音轨：" + track);
         return nullptr;
     }
-    return it->second;
+    return it->second.get();
 }
 
 void AudioSystem::SendLevel(const std::string& track, float level) {
@@ -199,7 +199,7 @@ void AudioSystem::PlayTrack(const std::string& track, const std::string& path) {
         return;
     }
     platform::Ref<AudioSystem> self(this);
-    std::weak_ptr<TrackData> weak = data;
+    std::weak_ptr<TrackData> weak = data->weak_from_this();
     Load(full, [self, weak, full](AudioClip* clip) {
         AudioSystem* s = self.Get();
         if (!s) return;
@@ -214,21 +214,21 @@ void AudioSystem::PlayTrack(const std::string& track, const std::string& path) {
             Log::Warning("音频过时：" + full);
             return;
         }
-        s->PlayClip(d, clip);
+        s->PlayClip(d.get(), clip);
     });
 }
 
-void AudioSystem::PlayClip(const TrackPtr& data, AudioClip* clip) {
+void AudioSystem::PlayClip(TrackData* data, AudioClip* clip) {
     AudioSource* source = data->source.Get();
     if (!source || !clip) return;
-    TweenManager& tweens = TweenManager::Instance();
     if (data->isSolo && data->isFade) {
+        TweenManager& tweens = TweenManager::Instance();
         tweens.Kill(source);
         const float out = !source->clip() || source->volume() == 0.0f ? 0.0f : m_FadeTime / 2;
         platform::Ref<AudioSource> src(source);
         platform::Ref<AudioClip> next(clip);
         platform::Ref<AudioSystem> self(this);
-        std::weak_ptr<TrackData> weak = data;
+        std::weak_ptr<TrackData> weak = data->weak_from_this();
         const float in = m_FadeTime / 2;
         tweens
             .Float(source->volume(), 0.0f, out,
@@ -243,7 +243,7 @@ void AudioSystem::PlayClip(const TrackPtr& data, AudioClip* clip) {
                 if (!s || !c || !sys) return;
                 s->SetClip(c);
                 s->Play();
-                if (auto d = weak.lock()) sys->Duck(d, c->length());
+                if (auto d = weak.lock()) sys->Duck(d.get(), c->length());
                 TweenManager::Instance()
                     .Float(s->volume(), 1.0f, in,
                            [src](float v) {
@@ -262,7 +262,7 @@ void AudioSystem::PlayClip(const TrackPtr& data, AudioClip* clip) {
     Duck(data, clip->length());
 }
 
-void AudioSystem::Duck(const TrackPtr& data, float playTime) {
+void AudioSystem::Duck(TrackData* data, float playTime) {
     if (data->lowerOtherTrack.empty()) return;
     for (const auto& [other, amount] : data->lowerOtherTrack) {
         auto it = m_Tracks.find(other);
@@ -271,7 +271,7 @@ void AudioSystem::Duck(const TrackPtr& data, float playTime) {
     TweenManager& tweens = TweenManager::Instance();
     tweens.Kill(&data->lowerOtherTrack);
     platform::Ref<AudioSystem> self(this);
-    std::weak_ptr<TrackData> weak = data;
+    std::weak_ptr<TrackData> weak = data->weak_from_this();
     tweens
         .DelayedCall(
             playTime + 0.1f,
@@ -351,7 +351,7 @@ void AudioSystem::PlayTrackCustom(const std::string& track, const std::string& p
         start(cached);
     } else {
         platform::Ref<AudioSystem> self(this);
-        std::weak_ptr<TrackData> weak = data;
+        std::weak_ptr<TrackData> weak = data->weak_from_this();
         Load(full, [self, weak, src, full, start](AudioClip* clip) {
             AudioSystem* s = self.Get();
             auto d = weak.lock();
@@ -381,13 +381,13 @@ void AudioSystem::PlayTrackCustom(const std::string& track, const std::string& p
         tweens.Kill(source);
         // The clip's length is known once it is here; a clip still loading ends after its load plus length.
         platform::Ref<AudioSystem> self(this);
-        std::weak_ptr<TrackData> weak = data;
+        std::weak_ptr<TrackData> weak = data->weak_from_this();
         auto release = [self, weak, full, src] {
             AudioSystem* s = self.Get();
             auto d = weak.lock();
             if (!s || !d) return;
             auto it = d->customSourceDic.find(full);
-            if (it != d->customSourceDic.end() && it->second == src) s->ReleaseCustom(d, full);
+            if (it != d->customSourceDic.end() && it->second == src) s->ReleaseCustom(d.get(), full);
         };
         const float length = cached ? cached->length() : 0.0f;
         if (cached) {
@@ -421,7 +421,7 @@ void AudioSystem::PlayTrackCustom(const std::string& track, const std::string& p
     }
 }
 
-void AudioSystem::ReleaseCustom(const TrackPtr& data, const std::string& fullPath) {
+void AudioSystem::ReleaseCustom(TrackData* data, const std::string& fullPath) {
     auto it = data->customSourceDic.find(fullPath);
     if (it == data->customSourceDic.end()) return;
     platform::Ref<AudioSource> src = it->second;

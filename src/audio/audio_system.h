@@ -17,7 +17,7 @@
 
 class AudioSystem : public Singleton<AudioSystem> {
 public:
-    class TrackData {
+    class TrackData : public std::enable_shared_from_this<TrackData> {
     public:
         platform::AudioMixerGroup* track = nullptr;
         platform::Ref<platform::AudioSource> source;
@@ -74,12 +74,12 @@ public:
 private:
     using TrackPtr = std::shared_ptr<TrackData>;
     // Null (after logging) when the track check fails.
-    TrackPtr Check(const std::string& track);
+    TrackData* Check(const std::string& track);
     platform::AudioSource* CreateSource(TrackData& data, bool custom);
     void SendLevel(const std::string& track, float level);
-    void PlayClip(const TrackPtr& data, platform::AudioClip* clip);
-    void Duck(const TrackPtr& data, float playTime);
-    void ReleaseCustom(const TrackPtr& data, const std::string& fullPath);
+    void PlayClip(TrackData* data, platform::AudioClip* clip);
+    void Duck(TrackData* data, float playTime);
+    void ReleaseCustom(TrackData* data, const std::string& fullPath);
     platform::AudioClip* Cached(const std::string& fullPath) const;
     void Cache(const std::string& fullPath, platform::AudioClip* clip);
     // The clip through the resource system's audio load; null to `done` when none came.

@@ -41,7 +41,8 @@ GS_REGISTRATION {
         .Doc("A keyed list of effect sounds, played by position (from 1) or by key.")
         .Field("audioDataList", &PlayAudioComponent::audioDataList)
         .Serialized()
-        .Method("PlayAudio", platform::Overload<void(int)>(&PlayAudioComponent::PlayAudio), platform::Params{{"idx", 1}})
+        .Method("PlayAudio", platform::Overload<void(int)>(&PlayAudioComponent::PlayAudio),
+                platform::Params{{"idx", 1}})
         .Method("PlayAudio", platform::Overload<void(const std::string&)>(&PlayAudioComponent::PlayAudio),
                 {"key"});
 }

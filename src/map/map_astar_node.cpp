@@ -1,5 +1,7 @@
 #include "map/map_astar_node.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 
 MapAstarNode::Pool& MapAstarNode::pool() {
@@ -12,8 +14,7 @@ MapAstarNode* MapAstarNode::Get(const platform::Vector3Int& p) {
     std::lock_guard guard(pl.lock);
     MapAstarNode* v = nullptr;
     if (pl._objects.empty()) {
-        pl.all.push_back(std::make_unique<MapAstarNode>(p));
-        v = pl.all.back().get();
+        v = &pl.all.emplace_back(p);
     } else {
         v = pl._objects.back();
         pl._objects.pop_back();
@@ -27,6 +28,22 @@ void MapAstarNode::Reclaim(MapAstarNode* item) {
     Pool& pl = pool();
     std::lock_guard guard(pl.lock);
     pl._objects.push_back(item);
+}
+
+void MapAstarNode::GetMany(std::size_t n, std::vector<MapAstarNode*>& out) {
+    Pool& pl = pool();
+    std::lock_guard guard(pl.lock);
+    const std::size_t fromStack = std::min(n, pl._objects.size());
+    out.insert(out.end(), pl._objects.end() - static_cast<std::ptrdiff_t>(fromStack), pl._objects.end());
+    pl._objects.resize(pl._objects.size() - fromStack);
+    for (std::size_t i = fromStack; i < n; ++i) out.push_back(&pl.all.emplace_back(0, 0));
+}
+
+void MapAstarNode::ReclaimMany(const std::vector<MapAstarNode*>& items) {
+    if (items.empty()) return;
+    Pool& pl = pool();
+    std::lock_guard guard(pl.lock);
+    pl._objects.insert(pl._objects.end(), items.begin(), items.end());
 }
 
 void MapAstarNode::Dispose() {

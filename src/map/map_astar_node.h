@@ -1,6 +1,8 @@
 #pragma once
 // A search node of the map's A*, taken from and returned to one process-wide pool.
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,9 +41,21 @@ public:
         return 0;
     }
 
+    // Orders like CompareTo: F, then H, each offset so that negative values sort below positive ones.
+    std::uint64_t HeapKey() const {
+        const auto biased = [](int v) {
+            return static_cast<std::uint64_t>(static_cast<std::int64_t>(v) + 0x80000000LL);
+        };
+        return (biased(F()) << 32) | biased(H);
+    }
+
     // A node from the pool (made when the pool is empty), reset to `p`. Both hold the pool's lock.
     static MapAstarNode* Get(const platform::Vector3Int& p);
     static void Reclaim(MapAstarNode* item);
+    // The same for many nodes under one hold of the lock, for searches that take thousands: `n` nodes
+    // (not reset) appended to `out`, and every node of `items` given back.
+    static void GetMany(std::size_t n, std::vector<MapAstarNode*>& out);
+    static void ReclaimMany(const std::vector<MapAstarNode*>& items);
     // Logs "AstarNode.Dispose" and gives the node back.
     void Dispose();
 
@@ -50,11 +64,11 @@ public:
     static std::size_t PooledCount();
 
 private:
-    // Every node the pool ever made stays owned here for the life of the process; `_objects` is the stack
-    // of the free ones. The pool only grows.
+    // Every node the pool ever made stays owned here for the life of the process (a deque: made nodes never
+    // move); `_objects` is the stack of the free ones. The pool only grows.
     struct Pool {
         std::mutex lock;
-        std::vector<std::unique_ptr<MapAstarNode>> all;
+        std::deque<MapAstarNode> all;
         std::vector<MapAstarNode*> _objects;
     };
     static Pool& pool();

@@ -38,6 +38,7 @@ struct MapLayout::Scratch {
     };
     std::vector<Outside> outside;
     std::vector<MapAstarNode*> taken;
+    std::vector<MapAstarNode*> spare;  // taken from the pool in batches, not yet used
     DaryHeap<MapAstarNode> open{4096, DaryHeap<MapAstarNode>::kMaxSlots};
 
     Scratch(int x0, int y0, int width, int height) : xMin(x0), yMin(y0), w(width), h(height) {
@@ -62,8 +63,10 @@ struct MapLayout::Scratch {
     }
     // Every node back to the pool.
     void End() {
-        for (MapAstarNode* n : taken) MapAstarNode::Reclaim(n);
+        taken.insert(taken.end(), spare.begin(), spare.end());
+        MapAstarNode::ReclaimMany(taken);
         taken.clear();
+        spare.clear();
         outside.clear();
         open.Clear();
     }
@@ -84,9 +87,24 @@ struct MapLayout::Scratch {
         }
         return nodeStamp[i] == stamp ? nodes[i] : nullptr;
     }
-    MapAstarNode* Create(const Vector3Int& p) {
-        MapAstarNode* n = MapAstarNode::Get(p);
+    MapAstarNode* Take(const Vector3Int& p) {
+        if (spare.empty()) MapAstarNode::GetMany(512, spare);
+        MapAstarNode* n = spare.back();
+        spare.pop_back();
+        n->Reset(p);
         taken.push_back(n);
+        return n;
+    }
+    // The search's inner loop: a cell known to be inside the region.
+    MapAstarNode* LookupOrCreateAt(std::int64_t i, const Vector3Int& p) {
+        if (nodeStamp[i] == stamp) return nodes[i];
+        MapAstarNode* n = Take(p);
+        nodes[i] = n;
+        nodeStamp[i] = stamp;
+        return n;
+    }
+    MapAstarNode* Create(const Vector3Int& p) {
+        MapAstarNode* n = Take(p);
         const std::int64_t i = Index(p);
         if (i < 0) {
             outside.push_back({p, n, false});
@@ -234,14 +252,6 @@ Vector3Int MapLayout::GetCellPosition(float x, float y) {
     return c;
 }
 
-std::int64_t MapLayout::IndexOf(int x, int y) const {
-    if (x < region.x || y < region.y || std::int64_t(x) - region.x >= region.width ||
-        std::int64_t(y) - region.y >= region.height)
-        return -1;
-    const std::int64_t i = (std::int64_t(y) - region.y) * region.width + (std::int64_t(x) - region.x);
-    return i < static_cast<std::int64_t>(m_Datas.size()) ? i : -1;
-}
-
 bool MapLayout::IsValid(int x, int y) const {
     return IndexOf(x, y) >= 0;
 }
@@ -310,12 +320,6 @@ void MapLayout::CleanAllDebug() {
         if (v > MAP_FLAG_USED) v = 0;
 }
 
-int MapLayout::CalculateHCost(const Vector3Int& a, const Vector3Int& b) {
-    const int dx = std::abs(a.x - b.x), dy = std::abs(a.y - b.y);
-    const int lo = std::min(dx, dy), hi = std::max(dx, dy);
-    return 14 * lo + 10 * (hi - lo);
-}
-
 std::unique_ptr<MapLayout::Scratch> MapLayout::NewScratch() const {
     // Sized by the cells that exist: none for a refused map, or before start.
     const bool made =
@@ -353,8 +357,12 @@ std::vector<Vector3Int> MapLayout::FindPathing(const Vector3Int& start, const Ve
         if (current->point == end) break;
         for (const auto& o : kOffsets) {
             const Vector3Int np(current->point.x + o[0], current->point.y + o[1], 0);
-            if (!Canuse(np.x, np.y, 1, 1, 0) || s->Closed(np)) continue;
-            if (!s->Relax(current, s->LookupOrCreate(np), 10, end)) {
+            // Canuse(x, y, 1, 1, 0) on one index: inside the region and not MAP_FLAG_USED.
+            const std::int64_t i = IndexOf(np.x, np.y);
+            if (i < 0 || m_Datas[static_cast<std::size_t>(i)] == MAP_FLAG_USED) continue;
+            if (static_cast<std::size_t>(i) >= s->closedStamp.size()) continue;  // before start: no scratch
+            if (s->closedStamp[static_cast<std::size_t>(i)] == s->stamp) continue;
+            if (!s->Relax(current, s->LookupOrCreateAt(i, np), 10, end)) {
                 overflow = true;
                 break;
             }

@@ -75,7 +75,11 @@ public:
     platform::Routine FindPathingAsync(platform::Vector3Int start, platform::Vector3Int end,
                                        LuaDelegatePathFindingComplete complete = {});
 
-    static int CalculateHCost(const platform::Vector3Int& a, const platform::Vector3Int& b);
+    static int CalculateHCost(const platform::Vector3Int& a, const platform::Vector3Int& b) {
+        const int dx = a.x > b.x ? a.x - b.x : b.x - a.x, dy = a.y > b.y ? a.y - b.y : b.y - a.y;
+        const int lo = dx < dy ? dx : dy, hi = dx < dy ? dy : dx;
+        return 14 * lo + 10 * (hi - lo);
+    }
 
     const std::vector<std::uint32_t>& datas() const { return m_Datas; }
     // Cells taken off the open set by the last finished search (each reachable cell at most once).
@@ -87,7 +91,14 @@ public:
     struct Scratch;
 
 private:
-    std::int64_t IndexOf(int x, int y) const;
+    // Inline: the search's inner loop calls it for every neighbour.
+    std::int64_t IndexOf(int x, int y) const {
+        if (x < region.x || y < region.y || std::int64_t(x) - region.x >= region.width ||
+            std::int64_t(y) - region.y >= region.height)
+            return -1;
+        const std::int64_t i = (std::int64_t(y) - region.y) * region.width + (std::int64_t(x) - region.x);
+        return i < static_cast<std::int64_t>(m_Datas.size()) ? i : -1;
+    }
     std::unique_ptr<Scratch> NewScratch() const;
     std::unique_ptr<Scratch> TakeScratch();
     void ReturnScratch(std::unique_ptr<Scratch> s);

@@ -173,6 +173,17 @@ struct State {
     std::uint64_t hookId = 0;
     bool discard = false;  // set when opening or writing failed: there is nowhere for lines to go
 
+    // A flood of one problem (a frame the plug-in cannot decode, thousands of times) is one line and a
+    // count, not thousands of lines with a backtrace each.
+    std::string lastLevel, lastMessage;
+    std::uint64_t repeats = 0;
+
+    // Bytes written to the files of one day, capped so that nothing can fill the player's storage.
+    std::uint64_t dayLimit = 0;  // 0: no limit
+    std::uint64_t dayBytes = 0;
+    std::string day;  // "%Y_%m_%d" of dayBytes
+    bool dayFull = false;
+
     State() { buffer.reserve(2048); }
     ~State();
 };
@@ -215,9 +226,38 @@ void AppendClock(std::string& out) {
     out += ']';
 }
 
+void AppendRaw(State& s, std::string_view level, std::string_view message) {
+    AppendClock(s.buffer);
+    s.buffer += '[';
+    s.buffer += level;
+    s.buffer += ']';
+    s.buffer += message;
+    s.buffer += "\t\n";
+}
+
+// Caller holds the lock. The count of identical lines that were held back, as one line.
+void AppendRepeats(State& s) {
+    if (s.repeats == 0) return;
+    AppendRaw(s, s.lastLevel, "repeated " + std::to_string(s.repeats) + " times");
+    s.repeats = 0;
+}
+
 // Caller holds the lock.
 void AppendLine(State& s, std::string_view level, std::string_view message, const std::string_view* stack) {
     if (s.discard) return;
+    if (level != "INFO") {
+        if (level == s.lastLevel && message == s.lastMessage) {
+            ++s.repeats;
+            return;
+        }
+        AppendRepeats(s);
+        s.lastLevel = level;
+        s.lastMessage = message;
+    } else {
+        AppendRepeats(s);
+        s.lastLevel.clear();
+        s.lastMessage.clear();
+    }
     AppendClock(s.buffer);
     s.buffer += '[';
     s.buffer += level;
@@ -230,13 +270,45 @@ void AppendLine(State& s, std::string_view level, std::string_view message, cons
     }
 }
 
+std::string Today() {
+    const auto t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y_%m_%d", &local);
+    return day;
+}
+
+// Caller holds the lock. Whether the buffer may go to the file under the day's limit; the first line over
+// it is replaced by one saying that the rest of the day is dropped.
+bool WithinDayLimit(State& s) {
+    if (s.dayLimit == 0) return true;
+    const std::string today = Today();
+    if (today != s.day) {
+        s.day = today;
+        s.dayBytes = 0;
+        s.dayFull = false;
+    }
+    // A record is the plain text plus at most one block of padding and the 16-byte IV.
+    if (!s.dayFull && s.dayBytes + s.buffer.size() + 32 <= s.dayLimit) return true;
+    s.buffer.clear();
+    if (s.dayFull) return false;
+    s.dayFull = true;
+    AppendRaw(s, "WARNING",
+              "Logger: the log files of today reached " + std::to_string(s.dayLimit) +
+                  " bytes; further lines of today are dropped");
+    return true;
+}
+
 // Caller holds the lock. Returns an error text when the file could not be written (the file is then dropped).
 std::string Flush(State& s) {
     if (!s.file || s.buffer.empty()) return {};
+    if (!WithinDayLimit(s)) return {};
     std::string failure;
     try {
         s.record.clear();
         s.encryptor->Encrypt(platform::crypto::AsBytes(s.buffer), s.password, s.record);
+        s.dayBytes += s.record.size();
         if (std::fwrite(s.record.data(), 1, s.record.size(), s.file.get()) != s.record.size() ||
             std::fflush(s.file.get()) != 0)
             failure = "Logger: cannot write " + s.path.string() + "; file log stopped";
@@ -251,8 +323,32 @@ std::string Flush(State& s) {
     return failure;
 }
 
+const char* LevelWord(LogType type) {
+    switch (type) {
+        case LogType::Error:
+            return "ERROR";
+        case LogType::Assert:
+            return "ASSERT";
+        case LogType::Warning:
+            return "WARNING";
+        case LogType::Exception:
+            return "EXCEPTION";
+        default:
+            return nullptr;
+    }
+}
+
 void OnEngineLog(std::string_view message, std::string_view stackTrace, LogType type) {
     if (g_StateGone.load(std::memory_order_relaxed)) return;
+    if (const char* level = LevelWord(type)) {
+        // A repeat is only counted: no stack trace is captured for it, which is most of a flood's cost.
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (!s.discard && s.lastLevel == level && s.lastMessage == message) {
+            ++s.repeats;
+            return;
+        }
+    }
     const bool withStack = type == LogType::Error || type == LogType::Assert || type == LogType::Exception;
     std::string captured;
     if (withStack && stackTrace.empty()) {
@@ -306,6 +402,18 @@ void PurgeOld(const fs::path& dir) {
     }
 }
 
+// What the log files of one day ("%Y_%m_%d" starts their names) already hold.
+std::uint64_t BytesOfDay(const fs::path& dir, const std::string& day) {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileEc;
+        if (it->is_regular_file(fileEc) && it->path().filename().string().rfind(day, 0) == 0)
+            total += it->file_size(fileEc);
+    }
+    return total;
+}
+
 }  // namespace
 
 fs::path Logger::FILELOG_DIRECTORY() {
@@ -331,6 +439,15 @@ void Logger::Open() {
             fs::create_directories(dir, ec);
             if (ec) throw std::runtime_error("cannot create " + dir.string() + ": " + ec.message());
             PurgeOld(dir);
+            s.dayLimit = static_cast<std::uint64_t>(std::max<std::int64_t>(
+                0,
+                platform::Settings::Current()->GetInt(Logger::kDayLimitSetting, Logger::kDefaultDayLimit)));
+            s.day = Today();
+            s.dayBytes = BytesOfDay(dir, s.day);
+            s.dayFull = false;
+            s.repeats = 0;
+            s.lastLevel.clear();
+            s.lastMessage.clear();
             const auto path = dir / FileName(std::chrono::system_clock::now());
             s.file.reset(platform::OpenPrivateFile(path, false));
             if (!s.file) throw std::runtime_error("cannot create " + path.string());
@@ -356,6 +473,7 @@ void Logger::Close() {
     std::uint64_t hook = 0;
     {
         std::lock_guard lock(s.mutex);
+        AppendRepeats(s);
         failure = Flush(s);
         s.file.reset();
         s.path.clear();

@@ -67,6 +67,10 @@ std::string FormatComposite(std::string_view format, std::initializer_list<LogAr
 class Logger {
 public:
     static constexpr int FILELOG_SAVE_DAYS = 7;
+    // Most bytes the log files of one day may hold; further lines of that day are dropped, with one line
+    // saying so. 0: no limit.
+    static constexpr std::string_view kDayLimitSetting = "log.max_bytes_per_day";
+    static constexpr std::int64_t kDefaultDayLimit = 32 * 1024 * 1024;
 
     // <persistent data folder>/Logs; throws platform::SettingsError when no persistent folder is set.
     static std::filesystem::path FILELOG_DIRECTORY();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <optional>
 #include <thread>
 
 #include "content/resource_reference.h"
@@ -23,6 +24,7 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/lua/lua_env.h"
+#include "support/listen_thread.h"
 #include "support/log_capture.h"
 
 using namespace content_shell_test;
@@ -538,7 +540,7 @@ TEST_F(ResourceSystemTest, InstantiateAsyncWithADeadParentAnswersNone) {
 class WebPictureTest : public ResourceSystemTest {
 protected:
     httplib::Server server;
-    std::thread thread;
+    std::optional<testsupport::ListenThread<httplib::Server>> listening;
     int port = 0;
     std::atomic<int> requests{0};
     std::string png = Png(3, 3);
@@ -555,12 +557,11 @@ protected:
         });
         server.set_keep_alive_max_count(1);  // so stopping does not wait for an idle connection
         port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        listening.emplace(server);
+        ASSERT_TRUE(listening->listening());
     }
     void TearDown() override {
-        server.stop();
-        thread.join();
+        listening.reset();
         ResourceSystemTest::TearDown();
     }
     std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }

@@ -97,7 +97,7 @@ class DemoEndToEnd(unittest.TestCase):
         cls.work = pathlib.Path(cls.tmp.name)
         cls.layout = gsdemo.build_demo(cls.tools, cls.work / "install")
         cls.data = cls.work / "data"
-        cls.first = cls.run_client()
+        cls.first = cls.run_client(["--audio-out", str(cls.work / "first.wav")])
         cls.save_after_first = (cls.data / "profile.DAT").read_bytes() if (cls.data / "profile.DAT").exists() else b""
         cls.second = cls.run_client()
 
@@ -106,12 +106,12 @@ class DemoEndToEnd(unittest.TestCase):
         cls.tmp.cleanup()
 
     @classmethod
-    def run_client(cls) -> Run:
+    def run_client(cls, extra=()) -> Run:
         logs = cls.data / "Logs"
         before = set(logs.glob("*.log")) if logs.exists() else set()
         with gsdemo.DevServer(cls.tools, cls.layout) as server:
             command = gsdemo.client_command(cls.tools, cls.layout, server, cls.data, "virtual",
-                                            ["--seconds", MAX_GAME_SECONDS])
+                                            ["--seconds", MAX_GAME_SECONDS, *extra])
             proc = subprocess.run(command, capture_output=True, text=True, timeout=CLIENT_TIMEOUT,
                                   env=gsdemo.client_env(server))
         new = sorted(set(logs.glob("*.log")) - before)
@@ -154,6 +154,14 @@ class DemoEndToEnd(unittest.TestCase):
     def test_first_run_exits_cleanly(self):
         self.assertEqual(self.first.code, 0, "\n".join(self.first.console[-60:]))
         self.assertTrue(self.first.log, "no log file was written")
+
+    def test_first_run_is_heard_in_the_wav_file(self):
+        import array
+        import wave
+        with wave.open(str(self.work / "first.wav"), "rb") as w:
+            self.assertEqual((w.getframerate(), w.getnchannels(), w.getsampwidth()), (48000, 2, 2))
+            samples = array.array("h", w.readframes(w.getnframes()))
+        self.assertGreater(max(abs(x) for x in samples), 3000, "the login jingle and click are not in the mix")
 
     def test_first_run_walks_the_flow_in_order(self):
         c = gsdemo.CDN_VERSION

@@ -39,6 +39,12 @@ public:
         Trace().push_back(label + ":raise " + text);
         EventDispatcher::instance()->Broadcast("inner", {platform::Value(text)});
     }
+    // Destroys the listener named by the text at once: inside the frame's delivery it is then marked
+    // destroyed but not yet freed.
+    void Kill(const std::string& name) {
+        Trace().push_back(label + ":kill " + name);
+        platform::Object::DestroyImmediate(platform::SceneObject::Find(name));
+    }
     // Inside an immediate broadcast: registers itself for "late" and broadcasts it at once (the lock is
     // re-entrant).
     void Reenter(const std::string& text) {
@@ -56,6 +62,7 @@ inline void RegisterListener() {
             .Method("OnPair", &Listener::OnPair)
             .Method("Fail", &Listener::Fail)
             .Method("Raise", &Listener::Raise)
+            .Method("Kill", &Listener::Kill)
             .Method("Reenter", &Listener::Reenter);
         return true;
     }();

@@ -38,8 +38,9 @@ const Case kCases[] = {
      [](TimerManager& m, Trace& t, const int& tick) {
          m.StartTimerRepeat(1, Recorder(t, tick, "a"), 5, 1.0f);
      },
-     {0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f},
-     {"a:5@2", "a:5@5"}},
+     // Nine steps: a timer that kept its 0.2 s overshoot would fire at 7 instead of 8.
+     {0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f},
+     {"a:5@2", "a:5@5", "a:5@8"}},
     {"restarting a repeating tag with StartTimer changes only the time to the next firing",
      [](TimerManager& m, Trace& t, const int& tick) {
          m.StartTimerRepeat(1, Recorder(t, tick, "a"), 5, 1.0f);

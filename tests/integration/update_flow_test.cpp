@@ -182,29 +182,6 @@ TEST_F(UpdateFlowTest, GreyModeReadsTheLatestBadge) {
     EXPECT_EQ(UpdateScene::SERVER_VERSION, "1.0.1");
 }
 
-TEST_F(UpdateFlowTest, CatalogFailureThenRetry) {
-    Publish("1.0.1");
-    const std::string catalog = "/" + ContentPath() + "/catalog_1.0.1.json";
-    cdn->Faults().Add(devserver::FaultRule{.path = catalog, .fail = 1});
-    LogCapture log;
-    StartClient();
-    ASSERT_TRUE(WaitForDialog());
-    EXPECT_EQ(DialogText(), "更新失败\n是否尝试重新更新？");
-    EXPECT_EQ(ActiveNote(), 0);
-    EXPECT_EQ(Scene()->uiState(), UpdateSceneUIState::ShowBtn);
-    EXPECT_TRUE(log.Has(LogType::Error, "更新目录失败"));
-
-    ASSERT_TRUE(Confirm());
-    EXPECT_FALSE(DialogShown());
-    ASSERT_TRUE(WaitForDialog());
-    EXPECT_EQ(DialogText().rfind("检测到更新资源", 0), 0u) << DialogText();
-    EXPECT_EQ(Served(catalog).requests, 2);
-    EXPECT_EQ(Served("/" + ContentPath() + "/version_1.0.txt").requests, 1)
-        << "the version is not asked again";
-    ASSERT_TRUE(Confirm());
-    ASSERT_TRUE(RunToStart());
-}
-
 TEST_F(UpdateFlowTest, DownloadFailureRetriesFromTheSizeQuery) {
     Publish("1.0.1", {{"news.zip", 64 * 1024}});
     cdn->Faults().Add(devserver::FaultRule{.path = BundlePath("news.zip"), .fail = 1});

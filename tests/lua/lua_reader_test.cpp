@@ -85,6 +85,21 @@ TEST_F(LuaReaderTest, SharedBufferStartsAtTheMinimumAndGrowsForGood) {
     EXPECT_NE(first, again);
 }
 
+// A script of another key. Its padding checks out under the right key by chance once in about 256
+// encryptions (the IV is random), so the one used is a copy that does not.
+std::string OfAnotherKey(const std::string& plain) {
+    for (;;) {
+        const std::string bytes = Encrypt(plain, std::string(64, 'f'));
+        try {
+            AESEncryption::Decrypt(std::span<const std::uint8_t>(
+                                       reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                   kSecret, 4096);
+        } catch (const platform::crypto::CryptoError&) {
+            return bytes;
+        }
+    }
+}
+
 TEST_F(LuaReaderTest, DecryptionFailuresThrow) {
     struct Case {
         const char* name;
@@ -92,7 +107,7 @@ TEST_F(LuaReaderTest, DecryptionFailuresThrow) {
     } cases[] = {
         {"sixteen bytes, no cipher block", std::string(16, '\x01')},
         {"fewer than sixteen", std::string(5, '\x01')},
-        {"another key", Encrypt("return 1", std::string(64, 'f'))},
+        {"another key", OfAnotherKey("return 1")},
     };
     for (const auto& c : cases) {
         auto reader = Reader({});

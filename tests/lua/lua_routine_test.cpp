@@ -86,12 +86,21 @@ TEST_F(LuaRoutineTest, WrongArgumentsAreLuaErrors) {
 }
 
 TEST_F(LuaRoutineTest, RoutinesEndWithTheEnvironment) {
-    Run("CSCoroutine:StartCoroutine(function() while true do coroutine.yield() end end)");
+    const auto started =
+        Run("return CSCoroutine:StartCoroutine(function() while true do coroutine.yield() end end)");
+    ASSERT_EQ(started.size(), 1u);
+    const auto* handle = started.front().AsBoxed().As<platform::RoutineHandle>();
+    ASSERT_TRUE(handle);
     world.RunFrames(2);
+    EXPECT_TRUE(handle->IsRunning());
     LuaSystem::instance()->Close();
     world.RunFrames(3);  // the routine's next resume finds the environment gone
+    EXPECT_FALSE(handle->IsRunning()) << "a routine outlived its environment";
+    // The next environment's routines run as usual.
     LuaSystem::instance()->Create(Reader({{"preload.lua", ""}}));
+    Run("n = 0 CSCoroutine:StartCoroutine(function() n = n + 1 coroutine.yield() n = n + 1 end)");
     world.RunFrames(2);
+    EXPECT_EQ(Run("return n").front().AsInt(), 2);
 }
 
 }  // namespace

@@ -66,11 +66,17 @@ TEST(DaryHeap, CapacityGrowthAndErrors) {
     }
     EXPECT_TRUE(growing.full());
     EXPECT_THROW(growing.Push(&b), std::out_of_range);
-    // A node whose key rose may not be re-sorted upward.
+    // A node whose key rose may not be re-sorted as if it dropped.
     DaryHeap<MapAstarNode> h(8);
     h.Push(&a);
-    a.G = 50;
-    EXPECT_NO_THROW(h.DecreaseKey(&a));
+    a.G += 50;
+    try {
+        h.DecreaseKey(&a);
+        ADD_FAILURE() << "a risen key was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "New node key greater than orginal key");
+    }
+    EXPECT_TRUE(h.Contains(&a));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The occupancy map: bounds, blocks, start-up conversion, refused regions, the node pool.
 #include <gtest/gtest.h>
 
-#include "support/log_capture.h"
 #include "map/map_test_support.h"
 #include "platform/core/transform.h"
+#include "support/log_capture.h"
 
 using platform::RectInt;
 using platform::Vector3;

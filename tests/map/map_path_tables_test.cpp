@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/log_capture.h"
 #include "map/map_test_support.h"
+#include "support/log_capture.h"
 
 using platform::Vector3Int;
 

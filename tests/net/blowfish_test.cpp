@@ -75,15 +75,42 @@ TEST(Blowfish, AgreesWithOpenSslOnRandomKeysThroughTheChaining) {
 
 TEST(Blowfish, ChainingIsDeterministicAndCarriesPlaintextForward) {
     Blowfish bf(Hex("0123456789ABCDEF0123456789ABCDEF"));
-    Bytes a(16, 0x42), b(16, 0x42);
-    bf.encipher(a.data(), 16);
-    bf.encipher(b.data(), 16);
+    const Bytes plain = Hex("00112233445566778899AABBCCDDEEFF0123456789ABCDEF");
+    Bytes a = plain, b = plain;
+    bf.encipher(a.data(), 24);
+    bf.encipher(b.data(), 24);
     EXPECT_EQ(a, b);  // no random IV
-    Bytes c(16, 0x42);
-    c[0] = 0x43;
-    bf.encipher(c.data(), 16);
+
+    // Block i is enciphered as plain[i] XOR plain[i - 1], with the plain cipher checked on the standard
+    // vectors.
+    auto word = [](const Bytes& v, std::size_t at) {
+        return std::uint32_t{v[at]} << 24 | std::uint32_t{v[at + 1]} << 16 | std::uint32_t{v[at + 2]} << 8 |
+               std::uint32_t{v[at + 3]};
+    };
+    for (std::size_t block = 0; block < 3; ++block) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        const std::size_t at = block * 8;
+        std::uint32_t l = word(plain, at), r = word(plain, at + 4);
+        if (block > 0) {
+            l ^= word(plain, at - 8);
+            r ^= word(plain, at - 4);
+        }
+        bf.encryptBlock(l, r);
+        EXPECT_EQ(word(a, at), l);
+        EXPECT_EQ(word(a, at + 4), r);
+    }
+
+    // So a change in the first block reaches the second and stops there; chaining on the ciphertext would
+    // carry it on to the third.
+    Bytes c = plain;
+    c[0] ^= 1;
+    bf.encipher(c.data(), 24);
     EXPECT_NE(Bytes(a.begin(), a.begin() + 8), Bytes(c.begin(), c.begin() + 8));
-    EXPECT_NE(Bytes(a.begin() + 8, a.end()), Bytes(c.begin() + 8, c.end()));  // second block changed too
+    EXPECT_NE(Bytes(a.begin() + 8, a.begin() + 16), Bytes(c.begin() + 8, c.begin() + 16));
+    EXPECT_EQ(Bytes(a.begin() + 16, a.end()), Bytes(c.begin() + 16, c.end()));
+    bf.decipher(c.data(), 0, 24);
+    c[0] ^= 1;
+    EXPECT_EQ(c, plain);
 }
 
 TEST(Blowfish, KeyLengthsOutsideFourToFiftySixAreRefused) {

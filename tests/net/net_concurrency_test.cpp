@@ -1,6 +1,8 @@
 // Threaded tests of the rings and the stream pool (run under TSan in CI).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -63,11 +65,14 @@ TEST(NetConcurrency, ReceiveRingDeliversEveryFrameInOrderUnderLoad) {
                 pos += n;
             }
         });
-        ASSERT_TRUE(WaitFor([&] {
+        const bool all = WaitFor([&] {
             receiver.process();
             return c.frames.size() >= frames.size();
-        }));
+        });
+        if (!all) pair.server->Shutdown();  // a writer blocked on a full socket wakes up
         writer.join();
+        ASSERT_TRUE(all) << "encrypted " << encrypted << ": " << c.frames.size() << " of " << frames.size()
+                         << " frames arrived";
         EXPECT_EQ(c.frames, frames) << "encrypted " << encrypted;
     }
 }
@@ -77,22 +82,36 @@ TEST(NetConcurrency, SendRingWritesEveryFrameInOrderUnderLoad) {
     const auto frames = RandomFrames(3000, 11);
     PacketSender sender([&] { return pair.client; }, nullptr);
     Collector c;
+    std::atomic<bool> readerDone{false};
     std::thread reader([&] {
         MessageReader r(c.deliver());
         std::uint8_t buf[4096];
         while (c.frames.size() < frames.size()) {
             const auto got = pair.server->Receive(buf, sizeof buf);
-            if (got.bytes <= 0) return;
+            if (got.bytes <= 0) break;
             r.process(buf, 0, static_cast<std::uint32_t>(got.bytes));
         }
+        readerDone = true;
     });
+    // Each wait has a deadline, and a failed one wakes the reader from its blocking receive, so a lost
+    // frame or a stuck send thread fails the test with a message instead of hanging it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::size_t queued = 0;
     for (const auto& f : frames) {
         const Bytes frame = EncodeFrame(f.id, f.body);
         MemoryStream s;
         s.append(frame, 0, static_cast<std::uint32_t>(frame.size()));
-        while (!sender.send(s)) std::this_thread::yield();  // ring full: wait for the send thread
+        bool taken = false;
+        while (!(taken = sender.send(s)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();  // ring full: wait for the send thread
+        if (!taken) break;
+        ++queued;
     }
+    const bool read = WaitFor([&] { return readerDone.load(); }, std::chrono::seconds(30));
+    if (!read) pair.server->Shutdown();
     reader.join();
+    ASSERT_EQ(queued, frames.size()) << "the send ring stayed full: its thread stopped taking frames";
+    ASSERT_TRUE(read) << "the reader got " << c.frames.size() << " of " << frames.size() << " frames";
     EXPECT_EQ(c.frames, frames);
 }
 

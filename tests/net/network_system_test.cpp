@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "events/event_dispatcher.h"
+#include "net/devserver/tcp_faults.h"
 #include "net/devserver/tcp_game_server.h"
 #include "net/net_message_type.h"
 #include "platform/core/scene_object.h"
@@ -152,13 +153,34 @@ TEST_F(NetworkSystemTest, ConnectSendsTheStartRequestAndTheAcceptCallsBackTrue) 
     EXPECT_EQ(received.back(), hello);
 }
 
-TEST_F(NetworkSystemTest, EveryAcceptCallsBackAgain) {
-    devserver::TcpServerOptions options;
-    options.faults.acceptTwice = true;
-    StartServer(options);
-    ASSERT_TRUE(ConnectToServer());
-    ASSERT_TRUE(StepUntil([&] { return outcomes.size() >= 2 && Received("welcome"); }));
-    EXPECT_EQ(outcomes, (std::vector<bool>{true, true}));
+// What the server sends after its accept, one row per server option, each against a fresh server.
+TEST_F(NetworkSystemTest, ServerOptionsAfterTheAccept) {
+    struct Case {
+        const char* name;
+        const char* faults;          // the server's fault text
+        std::vector<bool> outcomes;  // the connect callbacks
+        std::size_t messages;        // script messages that reached the handler
+    };
+    const Case cases[] = {
+        {"every accept calls back again", "rsp_twice", {true, true}, 1},
+        {"frames with other ids are ignored", "stray_ids", {true}, 1},  // 100 and 103 reach nobody
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        outcomes.clear();
+        received.clear();
+        devserver::TcpServerOptions options;
+        options.faults = devserver::ParseTcpFaults(c.faults);
+        StartServer(options);
+        ASSERT_TRUE(ConnectToServer());
+        ASSERT_TRUE(StepUntil([&] { return outcomes.size() >= c.outcomes.size() && Received("welcome"); }))
+            << "no welcome after " << outcomes.size() << " connect callbacks";
+        StepFor(50ms);  // room for a callback or a message too many
+        EXPECT_EQ(outcomes, c.outcomes);
+        EXPECT_EQ(received.size(), c.messages);
+        EXPECT_TRUE(net->connected());
+    }
 }
 
 TEST_F(NetworkSystemTest, RefusedConnectCallsBackFalseExactlyOnce) {
@@ -200,17 +222,6 @@ TEST_F(NetworkSystemTest, ServerCloseRaisesTheSocketErrorAndReconnectWorks) {
     ASSERT_TRUE(SendMessage(again));
     ASSERT_TRUE(StepUntil([&] { return received.back() == again; }));
     EXPECT_EQ(errors, 1);
-}
-
-TEST_F(NetworkSystemTest, ServerFramesWithOtherIdsAreIgnored) {
-    devserver::TcpServerOptions options;
-    options.faults.strayIds = true;
-    StartServer(options);
-    ASSERT_TRUE(ConnectToServer());
-    ASSERT_TRUE(StepUntil([&] { return Received("welcome"); }));
-    EXPECT_EQ(received.size(), 1u);  // 100 and 103 reached nobody
-    EXPECT_EQ(outcomes, std::vector<bool>{true});
-    EXPECT_TRUE(net->connected());
 }
 
 TEST_F(NetworkSystemTest, ParameterAndStateChecks) {
@@ -464,7 +475,8 @@ TEST_F(NetworkSystemTest, UnusableBlowfishKeyRefusesToConnect) {
     StepFor(30ms);
     EXPECT_EQ(m_Server->Accepted(), 0);
     net->Configure(NetworkSettings{});
-    EXPECT_TRUE(ConnectToServer()) << "a usable configuration connects again";
+    ASSERT_TRUE(ConnectToServer()) << "a usable configuration connects again";
+    EXPECT_TRUE(StepUntil([&] { return outcomes == std::vector<bool>{true}; }));
 }
 
 }  // namespace

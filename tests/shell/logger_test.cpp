@@ -120,6 +120,49 @@ TEST_F(LoggerTest, LinesBeforeOpenAndAfterCloseStayOutOfTheFile) {
     EXPECT_EQ(ReadAllText(file).find("engine error"), std::string::npos);
 }
 
+// A flood of one error is written once, then as a count when something else is said (or the log closes).
+TEST_F(LoggerTest, RepeatedIdenticalLinesAreCounted) {
+    const auto text = LogAndRead([] {
+        for (int i = 0; i < 10000; ++i) platform::Log::Error("frame 104 cannot be decoded");
+        Logger::Info("between");
+        for (int i = 0; i < 3; ++i) Logger::Warning("slow frame");
+    });
+    const auto lines = SplitLines(text);
+    std::vector<std::string> heads;  // the lines that are not a stack trace
+    for (const auto& l : lines)
+        if (!l.empty() && l[0] == '[') heads.push_back(l.substr(l.find(']') + 1));
+    EXPECT_EQ(heads, (std::vector<std::string>{"[ERROR]frame 104 cannot be decoded\t",
+                                               "[ERROR]repeated 9999 times\t", "[INFO]between\t",
+                                               "[WARNING]slow frame\t", "[WARNING]repeated 2 times\t"}));
+    EXPECT_LT(text.size(), 20000u) << "one stack trace, not ten thousand";
+}
+
+// The files of one day hold at most the configured bytes; the first line over says the rest is dropped.
+TEST_F(LoggerTest, FilesOfADayAreCappedInSize) {
+    auto settings = std::const_pointer_cast<platform::Settings>(platform::Settings::Current());
+    settings->Set(std::string(Logger::kDayLimitSetting), 8192);
+    Logger::Open();
+    const auto file = Logger::CurrentFilePath();
+    for (int i = 0; i < 2000; ++i) Logger::Info("line " + std::to_string(i));
+    Logger::Close();
+    EXPECT_LE(fs::file_size(file), 8192u + 256u);
+    const std::string text = ReadAllText(file);
+    EXPECT_NE(text.find("line 0\t"), std::string::npos);
+    EXPECT_EQ(text.find("line 1999\t"), std::string::npos);
+    const std::string notice = "further lines of today are dropped";
+    ASSERT_NE(text.find(notice), std::string::npos);
+    EXPECT_EQ(text.find(notice), text.rfind(notice)) << "said once";
+
+    // A second start on the same day counts what the first wrote.
+    Logger::Open();
+    const auto second = Logger::CurrentFilePath();
+    Logger::Info("next start");
+    Logger::Close();
+    if (second != file) {
+        EXPECT_EQ(ReadAllText(second).find("next start"), std::string::npos);
+    }
+}
+
 TEST_F(LoggerTest, FileIsNamedByStartTimeAndASecondStartInTheSameSecondReplacesIt) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const auto before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());

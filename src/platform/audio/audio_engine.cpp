@@ -90,16 +90,18 @@ void AudioEngine::Wake() {
 
 void AudioEngine::Push(MixCommand command) {
     if (m_Closed) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!m_Queue.TryPush(command)) {
+    if (!m_Queue.TryPush(command)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         // The mixer drains continuously; a full queue means a burst, so let it catch up.
-        Wake();
-        if (std::chrono::steady_clock::now() > deadline) {
-            if (!m_WarnedFull) Log::Error("audio: the mixer stopped taking commands; dropping them");
-            m_WarnedFull = true;
-            return;
+        while (!m_Queue.TryPush(command)) {
+            Wake();
+            if (std::chrono::steady_clock::now() > deadline) {
+                if (!m_WarnedFull) Log::Error("audio: the mixer stopped taking commands; dropping them");
+                m_WarnedFull = true;
+                return;
+            }
+            std::this_thread::yield();
         }
-        std::this_thread::yield();
     }
     ++m_Pushed;
     if (command.op == MixOp::Advance || command.op == MixOp::Quit) Wake();

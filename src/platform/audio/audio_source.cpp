@@ -145,7 +145,10 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) {
 
 void AudioSource::Pause() {
     if (m_State != State::Playing && m_ShotsEnd <= Now()) return;
-    if (m_State == State::Stopped) m_Start = Now();
+    if (m_State == State::Stopped) {  // only one-shots sound
+        m_Start = Now();
+        m_Length = 0;
+    }
     m_PausedAt = Now();
     m_State = State::Paused;
     if (Connected()) Send(static_cast<int>(MixOp::Pause));
@@ -163,14 +166,15 @@ void AudioSource::UnPause() {
 void AudioSource::Stop() {
     m_State = State::Stopped;
     m_ShotsEnd = 0;
+    m_Length = 0;
     if (m_Engine && m_Engine == AudioEngine::Current()) Send(static_cast<int>(MixOp::Stop));
 }
 
 bool AudioSource::isPlaying() const {
-    if (m_State != State::Playing) return false;
+    if (m_State == State::Paused) return false;
     const std::int64_t now = Now();
     if (now < m_ShotsEnd) return true;
-    if (m_Length <= 0) return false;
+    if (m_State != State::Playing || m_Length <= 0) return false;
     return m_Loop || now - m_Start < m_Length;
 }
 

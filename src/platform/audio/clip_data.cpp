@@ -42,9 +42,9 @@ std::shared_ptr<const ClipData> ClipData::Decode(std::span<const std::uint8_t> b
     data.resize(static_cast<std::size_t>(info.frames) * info.channels);
     sf_count_t got = info.frames > 0 ? sf_readf_float(in.file(), data.data(), info.frames) : 0;
     if (got < 0) got = 0;
-    // Some formats (MP3) only estimate their length up front: keep what was really there.
+    // MP3 only estimates its length up front: keep what was really there.
     data.resize(static_cast<std::size_t>(got) * info.channels);
-    if (got == info.frames) {
+    if (got == info.frames && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         std::vector<float> chunk(4096 * static_cast<std::size_t>(info.channels));
         for (sf_count_t more; (more = sf_readf_float(in.file(), chunk.data(), 4096)) > 0;) {
             data.insert(data.end(), chunk.begin(), chunk.begin() + more * info.channels);
@@ -69,7 +69,8 @@ std::shared_ptr<const ClipData> ClipData::FromSamples(int channels, int frequenc
 std::int64_t ClipData::FramesAt(int rate) const {
     if (m_Frequency <= 0 || rate <= 0) return 0;
     if (rate == m_Frequency) return m_Frames;
-    return static_cast<std::int64_t>(std::llround(static_cast<double>(m_Frames) * rate / m_Frequency));
+    // Integers: exact, and cheap enough for every play.
+    return (m_Frames * rate + m_Frequency / 2) / m_Frequency;
 }
 
 std::span<const float> ClipData::SamplesAt(int rate) const {

@@ -2,6 +2,7 @@
 // Base of the 2D colliders: offset, trigger flag, material. The shapes are (re)made before the next fixed
 // step or query after anything that shapes them changed, on the Rigidbody2D of the object or of an
 // ancestor, or on a static body of their own when there is none.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,10 @@ private:
     std::vector<b2Fixture*> m_Fixtures;
     b2Body* m_OwnBody = nullptr;  // static body when no Rigidbody2D carries the collider
     bool m_Dirty = true;
+    // Whether a behaviour on the object takes contacts, as last found (see PhysicsScene2D::HasListener).
+    std::uint32_t m_ListenStep = 0;
+    std::uintptr_t m_ListenSignature = 0;
+    bool m_Listens = false;
 };
 
 }  // namespace platform

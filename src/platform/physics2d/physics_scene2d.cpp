@@ -40,6 +40,9 @@ Vector2 V2(const b2Vec2& v) {
 float AngleOf(const Transform& t) {
     return t.eulerAngles().z;
 }
+bool SameRotation(const Quaternion& a, const Quaternion& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 // Same angle, allowing for the wrap of Euler angles.
 bool SameAngle(float a, float b) {
     float d = std::fmod(std::fabs(a - b), 360.0f);
@@ -141,8 +144,8 @@ void PhysicsScene2D::DestroyFixtures(Collider2D* collider) {
 void PhysicsScene2D::EnsureBody(Rigidbody2D* body) {
     Transform& t = body->transform();
     const Vector3 p = t.position();
-    const float angle = AngleOf(t);
     if (!body->m_Body) {
+        const float angle = AngleOf(t);
         b2BodyDef def;
         def.position = {p.x, p.y};
         def.angle = angle * kDegToRad;
@@ -153,17 +156,22 @@ void PhysicsScene2D::EnsureBody(Rigidbody2D* body) {
         body->ApplySettings();
         body->m_WrittenPosition = {p.x, p.y};
         body->m_WrittenAngle = angle;
+        body->m_WrittenRotation = t.rotation();
         // Colliders already on the object's static bodies move over to this one.
         for (Collider2D* c : m_Colliders)
             if (c->m_OwnBody && c->transform().IsChildOf(t)) DestroyFixtures(c);
         return;
     }
+    // Comparing the rotation as written saves turning it into angles every step.
+    const Quaternion q = t.rotation();
     if (p.x != body->m_WrittenPosition.x || p.y != body->m_WrittenPosition.y ||
-        !SameAngle(angle, body->m_WrittenAngle)) {
+        !SameRotation(q, body->m_WrittenRotation)) {
+        const float angle = AngleOf(t);
         body->m_Body->SetTransform({p.x, p.y}, angle * kDegToRad);
         body->m_Body->SetAwake(true);
         body->m_WrittenPosition = {p.x, p.y};
         body->m_WrittenAngle = angle;
+        body->m_WrittenRotation = q;
     }
 }
 
@@ -264,7 +272,6 @@ void PhysicsScene2D::Step(float dt) {
         b->m_Body->SetLinearVelocity({to.x / dt, to.y / dt});
         b->m_Body->SetAwake(true);
     }
-    for (auto& [key, pair] : m_Pairs) pair.begunThisStep = false;
     m_World.Step(dt, velocityIterations, positionIterations);
     for (const Moved& m : moved)
         if (m.body->m_Body) m.body->m_Body->SetLinearVelocity(m.velocity);
@@ -274,11 +281,15 @@ void PhysicsScene2D::Step(float dt) {
         const b2Vec2 p = b->m_Body->GetPosition();
         const float z = t.position().z;
         t.SetPosition({p.x, p.y, z});
+        // The body turns about z: the transform turns by the same amount about the world z axis, which keeps
+        // whatever tilt it has about x and y.
         const float deg = b->m_Body->GetAngle() * kRadToDeg;
-        const Vector3 e = t.eulerAngles();
-        t.SetRotation(Quaternion::Euler({e.x, e.y, deg}));
+        if (deg != b->m_WrittenAngle) {
+            t.SetRotation(Quaternion::AngleAxis(deg - b->m_WrittenAngle, Vector3(0, 0, 1)) * t.rotation());
+            b->m_WrittenAngle = deg;
+        }
+        b->m_WrittenRotation = t.rotation();
         b->m_WrittenPosition = {p.x, p.y};
-        b->m_WrittenAngle = deg;
     }
 }
 
@@ -292,8 +303,15 @@ void PhysicsScene2D::BeginContact(b2Contact* contact) {
     Collider2D* y = ColliderOf(contact->GetFixtureB());
     if (!x || !y || x == y) return;
     const Key key = KeyOf(x, y);
-    Pair& p = m_Pairs[key];
-    if (p.touching++ > 0) return;
+    auto [index, made] = m_Index.try_emplace(key, 0);
+    if (!made) {
+        ++m_Live[index->second].touching;
+        return;
+    }
+    index->second = ++m_Order;
+    Pair& p = m_Live[index->second];
+    p.touching = 1;
+    p.order = index->second;
     Collider2D* a = x->GetInstanceID() == key.first ? x : y;
     Collider2D* b = a == x ? y : x;
     p.a = a;
@@ -301,7 +319,6 @@ void PhysicsScene2D::BeginContact(b2Contact* contact) {
     p.objectA = &a->sceneObject();
     p.objectB = &b->sceneObject();
     p.trigger = a->isTrigger() || b->isTrigger();
-    p.order = ++m_Order;
     p.begunThisStep = true;
     p.info = {};
     if (!p.trigger) {
@@ -315,17 +332,20 @@ void PhysicsScene2D::BeginContact(b2Contact* contact) {
         const b2Body* bb = a == x ? contact->GetFixtureB()->GetBody() : contact->GetFixtureA()->GetBody();
         p.info.relativeVelocity = V2(bb->GetLinearVelocity() - ba->GetLinearVelocity());
     }
-    m_Begun.push_back(key);
+    m_Begun.push_back(p.order);
 }
 
 void PhysicsScene2D::EndContact(b2Contact* contact) {
     Collider2D* x = ColliderOf(contact->GetFixtureA());
     Collider2D* y = ColliderOf(contact->GetFixtureB());
     if (!x || !y || x == y) return;
-    auto it = m_Pairs.find(KeyOf(x, y));
-    if (it == m_Pairs.end() || --it->second.touching > 0) return;
-    m_Ended.push_back({it->second, ++m_Order});
-    m_Pairs.erase(it);
+    auto index = m_Index.find(KeyOf(x, y));
+    if (index == m_Index.end()) return;
+    auto it = m_Live.find(index->second);
+    if (--it->second.touching > 0) return;
+    m_Ended.push_back({std::move(it->second), ++m_Order});
+    m_Live.erase(it);
+    m_Index.erase(index);
 }
 
 bool PhysicsScene2D::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
@@ -351,11 +371,39 @@ void PhysicsScene2D::SetIgnore(int l1, int l2, bool ignore) {
         for (b2Fixture* f : c->m_Fixtures) f->Refilter();
 }
 
+// Whether any behaviour on the object could take a contact. The physics components take none, so a scene of
+// plain bodies queues nothing. Each collider remembers the answer for its object, checked once a step against
+// the list of the object's components.
+bool PhysicsScene2D::HasListener(SceneObject* o, Collider2D* via) {
+    if (via && via->m_ListenStep == m_Step) return via->m_Listens;
+    std::uintptr_t signature = static_cast<std::uintptr_t>(o->componentCount());
+    for (int i = 1; i < o->componentCount(); ++i)
+        signature = signature * 1000003u ^ reinterpret_cast<std::uintptr_t>(o->GetComponentAt(i));
+    if (via && via->m_ListenSignature == signature && via->m_ListenStep != 0) {
+        via->m_ListenStep = m_Step;
+        return via->m_Listens;
+    }
+    bool any = false;
+    for (int i = 1; i < o->componentCount() && !any; ++i) {
+        Component* c = o->GetComponentAt(i);
+        if (!c || dynamic_cast<Collider2D*>(c) || dynamic_cast<Rigidbody2D*>(c)) continue;
+        any = dynamic_cast<Behaviour*>(c) != nullptr;
+    }
+    if (via) {
+        via->m_ListenStep = m_Step;
+        via->m_ListenSignature = signature;
+        via->m_Listens = any;
+    }
+    return any;
+}
+
 void PhysicsScene2D::Deliver(ContactPhase phase, const Pair& p) {
     World* world = World::CurrentOrNull();
     if (!world) return;
-    const auto send = [&](const Ref<SceneObject>& target, const Ref<Collider2D>& other,
-                          const Ref<SceneObject>& otherObject, bool flip) {
+    const auto send = [&](const Ref<SceneObject>& target, const Ref<Collider2D>& self,
+                          const Ref<Collider2D>& other, const Ref<SceneObject>& otherObject, bool flip) {
+        SceneObject* t = target.Get();
+        if (!t || !HasListener(t, self.Get())) return;
         ContactEvent ev;
         ev.target = target;
         ev.phase = phase;
@@ -377,35 +425,32 @@ void PhysicsScene2D::Deliver(ContactPhase phase, const Pair& p) {
         }
         world->QueueContact(std::move(ev));
     };
-    send(p.objectA, p.b, p.objectB, false);
-    send(p.objectB, p.a, p.objectA, true);
+    send(p.objectA, p.a, p.b, p.objectB, false);
+    send(p.objectB, p.b, p.a, p.objectA, true);
 }
 
 void PhysicsScene2D::QueueNotifications() {
-    std::vector<Key> begun = std::move(m_Begun);
+    if (++m_Step == 0) m_Step = 1;  // 0 means "never asked"
+    std::vector<std::uint64_t> begun = std::move(m_Begun);
     m_Begun.clear();
     std::vector<Ended> ended = std::move(m_Ended);
     m_Ended.clear();
     // Enter for every pair that began since the last step, also those that ended again meanwhile.
     std::vector<std::pair<std::uint64_t, const Pair*>> enters;
-    for (const Key& k : begun) {
-        auto it = m_Pairs.find(k);
-        if (it != m_Pairs.end() && it->second.begunThisStep)
-            enters.push_back({it->second.order, &it->second});
+    for (std::uint64_t order : begun) {
+        auto it = m_Live.find(order);
+        if (it != m_Live.end() && it->second.begunThisStep) enters.push_back({order, &it->second});
     }
     for (const Ended& e : ended)
         if (e.pair.begunThisStep) enters.push_back({e.pair.order, &e.pair});
     std::sort(enters.begin(), enters.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
     for (const auto& [order, p] : enters) Deliver(ContactPhase::Enter, *p);
-
-    std::vector<const Pair*> stays;
-    for (const auto& [k, p] : m_Pairs)
-        if (!p.begunThisStep && p.touching > 0) stays.push_back(&p);
-    std::sort(stays.begin(), stays.end(), [](const Pair* l, const Pair* r) { return l->order < r->order; });
-    for (const Pair* p : stays) Deliver(ContactPhase::Stay, *p);
-
+    // The live pairs are kept in the order they began.
+    for (auto& [order, p] : m_Live) {
+        if (!p.begunThisStep) Deliver(ContactPhase::Stay, p);
+        p.begunThisStep = false;
+    }
     for (const Ended& e : ended) Deliver(ContactPhase::Exit, e.pair);
-    for (auto& [k, p] : m_Pairs) p.begunThisStep = false;
 }
 
 }  // namespace platform

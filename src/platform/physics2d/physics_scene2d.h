@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,15 +78,24 @@ private:
     };
     static Key KeyOf(Collider2D* x, Collider2D* y);
     void Deliver(ContactPhase phase, const Pair& p);
+    bool HasListener(SceneObject* o, Collider2D* via);
 
     b2World m_World;
     std::vector<Rigidbody2D*> m_Bodies;
     std::vector<Collider2D*> m_Colliders;
-    std::map<Key, Pair> m_Pairs;
-    std::vector<Key> m_Begun;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(k.first)) << 32) |
+                                              std::uint32_t(k.second));
+        }
+    };
+    std::unordered_map<Key, std::uint64_t, KeyHash> m_Index;  // pair -> its begin order
+    std::map<std::uint64_t, Pair> m_Live;                     // touching pairs by begin order
+    std::vector<std::uint64_t> m_Begun;
     std::vector<Ended> m_Ended;
     std::uint64_t m_Order = 0;
     std::uint32_t m_IgnoreMatrix[32] = {};
+    std::uint32_t m_Step = 0;
 };
 
 }  // namespace platform

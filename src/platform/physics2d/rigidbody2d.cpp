@@ -115,7 +115,8 @@ void Rigidbody2D::SetRotation(float degrees) {
     t.SetRotation(Quaternion::Euler({e.x, e.y, degrees}));
     if (b2Body* b = Body()) {
         b->SetTransform(b->GetPosition(), degrees * kDegToRad);
-        m_WrittenAngle = t.eulerAngles().z;
+        m_WrittenAngle = degrees;
+        m_WrittenRotation = t.rotation();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/core/behaviour.h"
+#include "platform/math/quaternion.h"
 #include "platform/math/vector2.h"
 
 class b2Body;
@@ -72,6 +73,7 @@ private:
     b2Body* m_Body = nullptr;
     Vector2 m_WrittenPosition;
     float m_WrittenAngle = 0.0f;
+    Quaternion m_WrittenRotation;
 };
 
 }  // namespace platform

@@ -246,6 +246,7 @@ void CanvasRenderer::Visit(Transform& t, Canvas& canvas, DrawList& list, float a
             state.stencil = StencilMode::Test;
             state.stencilRef = static_cast<std::uint8_t>(stencilDepth);
         }
+        state.material = g->material();
         state.clip = clip.on;
         state.clipRect = clip.rect;
         UiMesh mesh(list, t.localToWorldMatrix(), state);

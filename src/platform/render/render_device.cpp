@@ -282,6 +282,7 @@ void RenderDevice::ApplyUniforms(Program& p, const Material* material, const Mat
         }
     };
     for (auto& [name, u] : p.uniforms) {
+        if (name == "_MainTex_TexelSize") continue;  // set with _MainTex
         if (name == "u_Matrix") {
             float m[16];
             for (int i = 0; i < 16; ++i) m[i] = viewProjection[i];

@@ -1,5 +1,6 @@
 #include "platform/ui/graphic.h"
 
+#include "platform/content/material.h"
 #include "platform/core/rect_transform.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/ui/canvas.h"
@@ -11,7 +12,16 @@ Graphic& Graphic::operator=(const Graphic& o) {
     Behaviour::operator=(o);
     m_Color = o.m_Color;
     m_RaycastTarget = o.m_RaycastTarget;
+    m_Material = o.m_Material;
     return *this;
+}
+
+Material* Graphic::material() const {
+    return m_Material.Get();
+}
+
+void Graphic::SetMaterial(Material* material) {
+    m_Material = Ref<Material>(material);
 }
 
 RectTransform* Graphic::rectTransform() const {
@@ -33,6 +43,8 @@ bool Graphic::IsRaycastable() const {
 GS_REGISTRATION {
     Register<Graphic>("Graphic")
         .Base<Behaviour>()
+        .Property("material", &Graphic::material, &Graphic::SetMaterial)
+        .Method("SetMaterialDirty", &Graphic::SetMaterialDirty)
         .NoFactory()
         .Doc("Base of drawn UI elements: colour and whether pointer rays stop at it.")
         .Property("color", &Graphic::color, &Graphic::SetColor)

@@ -1,11 +1,13 @@
 #pragma once
 // Base of drawn UI elements (text, image): colour and whether pointer rays stop at it.
 #include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
 #include "platform/math/color.h"
 
 namespace platform {
 
 class Canvas;
+class Material;
 class RectTransform;
 
 class Graphic : public Behaviour {
@@ -21,6 +23,12 @@ public:
     bool raycastTarget() const { return m_RaycastTarget; }
     void SetRaycastTarget(bool value) { m_RaycastTarget = value; }
 
+    // The material it draws with; null is the default UI material.
+    Material* material() const;
+    void SetMaterial(Material* material);
+    // Tells the renderer the material's values changed (it reads them every frame; kept for scripts).
+    void SetMaterialDirty() {}
+
     // The element's rectangle, or null when its object has a plain transform.
     RectTransform* rectTransform() const;
     // The nearest enabled canvas above, or null.
@@ -33,6 +41,7 @@ public:
 private:
     Color m_Color{1.0f, 1.0f, 1.0f, 1.0f};
     bool m_RaycastTarget = true;
+    Ref<Material> m_Material;
 };
 
 }  // namespace platform

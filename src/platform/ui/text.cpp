@@ -14,6 +14,9 @@ Text& Text::operator=(const Text& o) {
     m_HorizontalOverflow = o.m_HorizontalOverflow;
     m_VerticalOverflow = o.m_VerticalOverflow;
     m_BestFit = o.m_BestFit;
+    m_BestFitMin = o.m_BestFitMin;
+    m_BestFitMax = o.m_BestFitMax;
+    m_Font = o.m_Font;
     return *this;
 }
 
@@ -33,6 +36,11 @@ GS_REGISTRATION {
     Register<Text>("Text")
         .Base<Graphic>()
         .Doc("A UI text element.")
+        .Property("resizeTextMinSize", &Text::resizeTextMinSize, &Text::SetResizeTextMinSize)
+        .Serialized()
+        .Property("resizeTextMaxSize", &Text::resizeTextMaxSize, &Text::SetResizeTextMaxSize)
+        .Serialized()
+        .Property("font", &Text::font, &Text::SetFont)
         .Property("text", &Text::text, &Text::SetText)
         .Serialized()
         .Property("fontSize", &Text::fontSize, &Text::SetFontSize)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/ref.h"
 #include "platform/ui/graphic.h"
 
 namespace platform {
@@ -46,6 +47,13 @@ public:
     void SetVerticalOverflow(VerticalWrapMode mode) { m_VerticalOverflow = mode; }
     bool resizeTextForBestFit() const { return m_BestFit; }
     void SetResizeTextForBestFit(bool value) { m_BestFit = value; }
+    int resizeTextMinSize() const { return m_BestFitMin; }
+    void SetResizeTextMinSize(int size) { m_BestFitMin = size < 0 ? 0 : size; }
+    int resizeTextMaxSize() const { return m_BestFitMax; }
+    void SetResizeTextMaxSize(int size) { m_BestFitMax = size < 0 ? 0 : size; }
+    // The font (a Font of the text module); null uses the built-in font.
+    Object* font() const { return m_Font.Get(); }
+    void SetFont(Object* font) { m_Font = Ref<Object>(font); }
 
 private:
     std::string m_Text;
@@ -57,6 +65,9 @@ private:
     HorizontalWrapMode m_HorizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode m_VerticalOverflow = VerticalWrapMode::Truncate;
     bool m_BestFit = false;
+    int m_BestFitMin = 10;
+    int m_BestFitMax = 40;
+    Ref<Object> m_Font;
 };
 
 }  // namespace platform

@@ -42,6 +42,14 @@ std::string DemoDir() {
 TEST(GameshellCliTest, Cases) {
     logtest::TempDir data("cli");
     const std::string common = "run --app-dir " + DemoDir() + " --data-dir " + data.path().string();
+    const std::string badScript = (data.path() / "bad.jsonl").string();
+    {
+        std::FILE* f = std::fopen(badScript.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(
+            "{\"frame\": 1, \"action\": \"tap\", \"pos\": [1, 2]}\n{\"frame\": 2, \"action\": \"tap\"}\n", f);
+        std::fclose(f);
+    }
     logtest::TempDir conf("cli_settings");
     const fs::path overflow = conf.path() / "overflow.json";
     std::ofstream(overflow) << "{\n  \"screen\": {\"width\": 1e400}\n}\n";
@@ -64,6 +72,17 @@ TEST(GameshellCliTest, Cases) {
         {"malformed secret key", common + " --set SECRET_KEY=abc --frames 1", false, 3, "SECRET_KEY"},
         {"malformed project code and CDN URL, both named",
          common + " --set PROJECT_CODE=12 --set CDN_BASE_URL=x", false, 3, "CDN_BASE_URL"},
+        {"an input script line that does not parse stops the run before it starts",
+         common + " --clock virtual --frames 1 --input " + badScript, false, 0,
+         "bad.jsonl:2: missing \"pos\""},
+        {"an input script that cannot be read", common + " --frames 1 --input /nonexistent/in.jsonl", false,
+         0, "/nonexistent/in.jsonl: cannot read"},
+        {"an automation address that is not one", common + " --frames 1 --automation nohost:1", false, 0,
+         "the host must be an IPv4 address"},
+        {"an audio file that cannot be written",
+         common + " --clock virtual --frames 5 --audio-out /nonexistent-dir/o.wav", false, 0,
+         "cannot write the audio file /nonexistent-dir/o.wav"},
+        {"unknown audio output", common + " --audio speaker --frames 1", false, 0, "--audio"},
         {"settings file with a number out of range, named with its key",
          common + " --settings " + overflow.string() + " --frames 1", false, 3,
          "overflow.json': invalid JSON at line 2, column 27, key screen.width: number overflow"},

@@ -5,11 +5,15 @@
 #include <string>
 
 #include "map/input/scene_input_controller.h"
+#include "platform/core/log.h"
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/input/input_script.h"
 #include "platform/lua/lua_env.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_screen.h"
 #include "platform/ui/event_system.h"
@@ -165,6 +169,77 @@ TEST_F(SceneInput, UIPriorityLockAndGlobalSwitch) {
     Step({Down(0, 400, 300)});
     Step({Up(0, 400, 300)});
     EXPECT_EQ(Log(), "") << "global input off stops scene input";
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// One session: a button, a scene input controller reporting to Lua, and a script of touches and keys, all
+// under the virtual clock; returns every log line written.
+std::string ReplaySession(const std::string& scriptText) {
+    std::string log;
+    const auto hook = Log::AddHook(
+        [&](std::string_view message, std::string_view, LogType) { log += std::string(message) + "\n"; });
+    {
+        World world;
+        world.SetClock(ClockMode::Virtual);
+        world.SetVirtualStep(1.0 / 30.0);
+        CanvasScreen::SetSize(800, 600);
+        LuaEnv env;
+        env.SetGlobalFunction("say", [](lua_State* L) {
+            Log::Info(luaL_checkstring(L, 1));
+            return 0;
+        });
+        env.DoStringOrThrow(R"lua(
+            function pressed(p) say(string.format("pressed %.3f %.3f", p.x, p.y)) end
+            function click(p) say(string.format("scene click %.3f %.3f", p.x, p.y)) end
+            function drag(p, q) say(string.format("drag %.3f %.3f from %.3f %.3f", p.x, p.y, q.x, q.y)) end
+            function pinch(d) say(string.format("pinch %.4f", d)) end
+        )lua");
+        SceneObject::CreateObject("EventSystem")->AddComponent<EventSystem>();
+        SceneObject* canvas = SceneObject::CreateObject("Canvas", nullptr, true);
+        canvas->AddComponent<Canvas>();
+        CanvasScreen::FitRootCanvases();
+        SceneObject* b = SceneObject::CreateObject("Button", &canvas->transform(), true);
+        static_cast<RectTransform*>(&b->transform())->SetPosition({100, 100, 0});
+        b->AddComponent<Image>();
+        b->AddComponent<Button>()->onClick().AddListener(
+            [] { Log::Info("button clicked at frame " + std::to_string(Time::frameCount())); });
+        auto* sic = SceneObject::CreateObject("SceneCamera")->AddComponent<SceneInputController>();
+        sic->onEventPressed = env.GetFunction<LuaDelegateVector>("pressed");
+        sic->onEventClick = env.GetFunction<LuaDelegateVector>("click");
+        sic->onEventDragUpdate = env.GetFunction<LuaDelegateVector2>("drag");
+        sic->onEventPinching = env.GetFunction<LuaDelegateFloat>("pinch");
+        InputScript script;
+        std::string error;
+        EXPECT_TRUE(InputScript::Parse(scriptText, "replay.jsonl", script, error)) << error;
+        InputScriptPlayer player(script);
+        world.RunFrames(120);
+        EXPECT_TRUE(player.finished());
+    }
+    Log::RemoveHook(hook);
+    return log;
+}
+
+TEST(InputReplay, TheSameScriptGivesTheSameLogByteForByte) {
+    const std::string script =
+        "{\"frame\": 3, \"action\": \"tap\", \"pos\": [100, 100]}\n"
+        "{\"time\": 0.5, \"action\": \"tap\", \"pos\": [500, 300]}\n"
+        "{\"frame\": 30, \"action\": \"drag\", \"points\": [[400, 300], [433.3, 310.7], [520, 380]], "
+        "\"steps\": 3}\n"
+        "{\"time\": 1.75, \"action\": \"pinch\", \"center\": [400, 300], \"from\": 300, \"to\": 123.4, "
+        "\"steps\": 7}\n"
+        "{\"frame\": 90, \"action\": \"tap\", \"pos\": [100, 100]}\n";
+    const std::string first = ReplaySession(script);
+    const std::string second = ReplaySession(script);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("button clicked at frame 4\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("scene click 500.000 300.000"), std::string::npos) << first;
+    EXPECT_NE(first.find("drag 520.000 380.000"), std::string::npos) << first;
+    EXPECT_NE(first.find("pinch "), std::string::npos) << first;
 }
 
 }  // namespace

@@ -120,8 +120,12 @@ TEST_F(ContentResumeTest, InterruptionsResumeWithoutDownloadingTwice) {
         {"cut near the end", kBundleSize - 100, false},
         {"cut near the end, restarted", kBundleSize - 100, true},
     };
+    const auto failureCount = [] {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    };
     int survived = 0;
     for (const auto& c : cases) {
+        const int failures = failureCount();
         std::error_code ec;
         fs::remove_all(data, ec);
         cdn->ResetStats();
@@ -159,10 +163,11 @@ TEST_F(ContentResumeTest, InterruptionsResumeWithoutDownloadingTwice) {
         for (const char* done : {"/bundles/b0.bundle", "/bundles/b2.bundle"})
             EXPECT_EQ(stats[done].requests, 1) << c.name << ": completed bundle " << done << " fetched again";
         std::int64_t twice = BytesSent() - PublishedBytes();
-        EXPECT_LE(twice, 256 * 1024) << c.name << ": resumed bundle sent " << twice << " extra bytes";
+        // Every byte once: a retry that started the bundle over sends the kept part again.
+        EXPECT_EQ(twice, 0) << c.name << ": resumed bundle sent " << twice << " extra bytes";
         std::printf("%-28s kept %7llu bytes, %7lld bytes sent twice\n", c.name,
                     static_cast<unsigned long long>(kept), static_cast<long long>(twice));
-        ++survived;
+        survived += failureCount() == failures;
     }
     EXPECT_EQ(survived, static_cast<int>(std::size(cases)));
 }

@@ -6,7 +6,7 @@
 #include <httplib.h>
 #include <stb_image_write.h>
 
-#include <thread>
+#include <optional>
 
 #include "content_test_util.h"
 #include "platform/content/content_bundle.h"
@@ -22,6 +22,7 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/ui/sprite.h"
+#include "support/listen_thread.h"
 
 using namespace platform;
 using content_test::MakeZip;
@@ -45,14 +46,7 @@ public:
             return httplib::Server::HandlerResponse::Unhandled;
         });
         m_Port = m_Server.bind_to_any_port("127.0.0.1");
-        m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
-        // stop() before the loop runs would be lost and join would wait forever.
-        for (int i = 0; i < 5000 && !m_Server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~Cdn() {
-        m_Server.stop();
-        m_Thread.join();
+        m_Listening.emplace(m_Server);
     }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_Port) + "/" + path;
@@ -64,7 +58,7 @@ private:
     fs::path m_Root;
     httplib::Server m_Server;
     int m_Port = 0;
-    std::thread m_Thread;
+    std::optional<testsupport::ListenThread<httplib::Server>> m_Listening;
 };
 
 // Writes a zip into `dir` and describes it for a catalog.

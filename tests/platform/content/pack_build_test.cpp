@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "content_test_util.h"
 #include "lua/aes_encryption.h"
@@ -18,6 +17,7 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/ui/sprite.h"
+#include "support/listen_thread.h"
 
 using namespace platform;
 using content_test::ReadFile;
@@ -111,9 +111,8 @@ TEST_F(PackBuildTest, BuildsWhatTheClientReads) {
     httplib::Server server;
     server.set_mount_point("/", cdnDir.string());
     int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    for (int i = 0; i < 5000 && !server.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::ListenThread listening(server);
+    ASSERT_TRUE(listening.listening());
     {
         World world;
         HttpClient http;
@@ -172,8 +171,7 @@ TEST_F(PackBuildTest, BuildsWhatTheClientReads) {
         EXPECT_EQ(coin.Result().size(), 1u);
         EXPECT_FALSE(cs.Locate("Login", ResourceType::Scene).empty()) << "scenes are keyed by their name";
     }
-    server.stop();
-    thread.join();
+    listening.Stop();
 
     // The same folder gives the same bundle again, so an unchanged group is never downloaded anew.
     ASSERT_EQ(Pack(Build(tmp / "cdn2", tmp / "app2")), 0);

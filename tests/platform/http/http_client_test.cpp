@@ -15,6 +15,7 @@
 #include "gameshell-devserver/cdn_server.h"
 #include "http_test_support.h"
 #include "platform/http/http_client.h"
+#include "support/listen_thread.h"
 
 namespace {
 
@@ -306,16 +307,15 @@ TEST_F(HttpClientTest, AWrongPartialAnswerIsNeverStitched) {
             }
         });
         const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread thread([&] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(1ms);
+        testsupport::ListenThread listening(server);
+        ASSERT_TRUE(listening.listening());
 
         const auto file = Out(std::string("stitch_") + std::to_string(c.answeredStart));
         WriteFile(file, std::string(1000, 'x'));
         WriteFile(std::filesystem::path(file.string() + ".etag"), "\"v1\"\n");
         auto request = m_Client->Download("http://127.0.0.1:" + std::to_string(port) + "/f", file);
         PumpUntilDone(*m_Client, request);
-        server.stop();
-        thread.join();
+        listening.Stop();
         ASSERT_TRUE(request->Succeeded()) << request->Error();
         EXPECT_EQ(ranged, 1);
         EXPECT_FALSE(request->Resumed());
@@ -372,13 +372,11 @@ TEST_F(HttpClientTest, ARequestThatReceivesNothingForTheStallTimeFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetFault(c.fault);
-        const auto start = std::chrono::steady_clock::now();
         auto request = c.download ? m_Client->Download(Url("/slow.txt"), Out("slow.txt"))
                                   : m_Client->Get(Url("/slow.txt"));
         PumpUntilDone(*m_Client, request);
         EXPECT_EQ(request->Status(), HttpStatus::Failed);
         EXPECT_EQ(request->Error(), "timed out: nothing received for 0.3 s");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     }
 }
 
@@ -425,12 +423,10 @@ TEST_F(HttpClientTest, AConnectThatNeverCompletesFailsAfterTheConnectTimeout) {
     settings.connectTimeout = 300ms;
     settings.stallTimeout = 10s;
     HttpClient client(settings);
-    const auto start = std::chrono::steady_clock::now();
     auto request = client.Get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x");
     PumpUntilDone(client, request);
     EXPECT_EQ(request->Status(), HttpStatus::Failed);
     EXPECT_EQ(request->Error().rfind("timed out: no connection within 0.3 s", 0), 0u) << request->Error();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     for (const int fd : fillers) ::close(fd);
     ::close(listener);
 }

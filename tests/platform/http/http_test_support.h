@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/http/http_client.h"
 #include "support/temp_dir.h"
 
@@ -26,8 +28,8 @@ inline std::string RandomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-// Pumps like a frame loop until the request ends (or a generous deadline passes); `everyPump` runs after
-// each pump, for tests that watch progress or queue lengths.
+// Pumps like a frame loop until the request ends; `everyPump` runs after each pump, for tests that watch
+// progress or queue lengths. A request still running at the generous deadline fails the test.
 inline void PumpUntilDone(platform::HttpClient& client, const std::shared_ptr<platform::HttpRequest>& request,
                           const std::function<void()>& everyPump = {},
                           std::chrono::seconds deadline = std::chrono::seconds(20)) {
@@ -37,6 +39,8 @@ inline void PumpUntilDone(platform::HttpClient& client, const std::shared_ptr<pl
         if (everyPump) everyPump();
         if (!request->IsDone()) client.Wait(std::chrono::milliseconds(5));
     }
+    if (!request->IsDone())
+        ADD_FAILURE() << request->Url() << " still running after " << deadline.count() << " s of pumping";
 }
 
 }  // namespace httptest

@@ -8,10 +8,10 @@
 #include <httplib.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "http_test_support.h"
 #include "platform/http/http_client.h"
+#include "support/listen_thread.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ TEST(HttpTlsTest, CertificatesAreVerified) {
                [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::ListenThread listening(server);
+    ASSERT_TRUE(listening.listening());
     const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/hello";
 
     struct Case {
@@ -95,8 +95,6 @@ TEST(HttpTlsTest, CertificatesAreVerified) {
             EXPECT_EQ(request->Text(), "hi");
         }
     }
-    server.stop();
-    thread.join();
 }
 
 }  // namespace

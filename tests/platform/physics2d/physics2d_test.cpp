@@ -2,6 +2,7 @@
 // order of a scripted scene, layers, shapes with offsets, ray casts and overlaps.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,55 @@ TEST_F(Physics2DWorld, ShapesWithOffsetsAnswerQueries) {
     EXPECT_TRUE(Physics2D::OverlapCircleAll({20, 0}, 1.4f).empty());
     EXPECT_EQ(Physics2D::OverlapBox({35, 0}, {12, 1}, 0), capsule);
     EXPECT_EQ(Physics2D::OverlapBoxAll({35, 0}, {12, 1}, 0).size(), 2u);
+}
+
+TEST_F(Physics2DWorld, DegenerateShapesMakeNoFixtureAndNoCrash) {
+    struct Case {
+        const char* name;
+        std::function<Collider2D*()> make;
+    };
+    const Case cases[] = {
+        {"zero radius circle",
+         [&] {
+             auto* c = Make<CircleCollider2D>("c", {0, 0});
+             c->SetRadius(0);
+             return c;
+         }},
+        {"two-point polygon",
+         [&] {
+             auto* p = Make<PolygonCollider2D>("p", {0, 0});
+             p->SetPoints({{0, 0}, {1, 1}});
+             return p;
+         }},
+        {"collinear polygon",
+         [&] {
+             auto* p = Make<PolygonCollider2D>("p", {0, 0});
+             p->SetPoints({{0, 0}, {1, 0}, {2, 0}});
+             return p;
+         }},
+        {"one-point edge",
+         [&] {
+             auto* e = Make<EdgeCollider2D>("e", {0, 0});
+             e->SetPoints({{0, 0}});
+             return e;
+         }},
+        {"zero box",
+         [&] {
+             auto* b = Make<BoxCollider2D>("b", {0, 0});
+             b->SetSize({0, 0});
+             return b;
+         }},
+    };
+    for (const Case& c : cases) {
+        Collider2D* col = c.make();
+        Physics2D::Simulate(0.02f);
+        EXPECT_FALSE(col->OverlapPoint({0, 0})) << c.name;
+        EXPECT_EQ(Physics2D::OverlapPoint({0.0f, 0.0f}), nullptr) << c.name;
+        EXPECT_FALSE(Physics2D::Raycast({-5, 0}, {1, 0})) << c.name;
+        col->sceneObject().SetActive(false);
+    }
+    EXPECT_FALSE(Physics2D::Raycast({0, 0}, {0, 0})) << "no direction";
+    EXPECT_FALSE(Physics2D::Raycast({0, 0}, {1, 0}, -1.0f)) << "negative distance";
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ std::string Env(const char* name, const char* fallback) {
 
 Result Compare(const std::string& name, const std::vector<std::uint8_t>& actual, int width, int height,
                Tolerance tolerance) {
-    const fs::path goldenPath = fs::path(Env("GS_SOURCE_DIR", ".")) / "tests/platform/render/golden" / (name + ".png");
+    const fs::path goldenPath =
+        fs::path(Env("GS_SOURCE_DIR", ".")) / "tests/platform/render/golden" / (name + ".png");
     const fs::path outDir = fs::path(Env("GS_BINARY_DIR", ".")) / "golden-diff";
     std::string error;
     if (Env("GS_UPDATE_GOLDEN", "") == "1") {

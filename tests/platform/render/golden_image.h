@@ -1,8 +1,8 @@
 #pragma once
-// Compares a rendered frame with a committed PNG under tests/platform/render/golden/. Differences within `channel`
-// per colour channel are ignored; the frame fails when more than `share` of its pixels differ beyond that.
-// On failure the actual frame and a difference image (differing pixels red over a dimmed copy) are
-// written to <build>/golden-diff/. GS_UPDATE_GOLDEN=1 writes the golden instead (look at it before
+// Compares a rendered frame with a committed PNG under tests/platform/render/golden/. Differences within
+// `channel` per colour channel are ignored; the frame fails when more than `share` of its pixels differ
+// beyond that. On failure the actual frame and a difference image (differing pixels red over a dimmed copy)
+// are written to <build>/golden-diff/. GS_UPDATE_GOLDEN=1 writes the golden instead (look at it before
 // committing it).
 #include <cstdint>
 #include <string>

@@ -24,12 +24,15 @@ class RenderFixture : public ::testing::Test {
 protected:
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;
+    // Derived fixtures may set another frame size in their constructor.
+    int frameWidth = kWidth;
+    int frameHeight = kHeight;
 
     void SetUp() override {
         std::string error;
         RenderOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
+        o.width = frameWidth;
+        o.height = frameHeight;
         renderer = RenderSystem::Create(o, &error);
         ASSERT_TRUE(renderer) << error;
         renderer->Attach(world);

@@ -393,7 +393,6 @@ TEST_F(PluginTest, GarbageMessagesAreReportedAndDropped) {
         const char* message;
     };
     const Case cases[] = {
-        {"empty", "", "empty data"},
         {"never-used byte", Unhex("c1"), "malformed data"},
         {"truncated string", Unhex("a56162"), "truncated data"},
         {"truncated map", Unhex("82a161"), "truncated data"},
@@ -421,11 +420,19 @@ TEST_F(PluginTest, GarbageMessagesAreReportedAndDropped) {
         EXPECT_NE(s_Logs[0].text.find(c.message), std::string::npos) << s_Logs[0].text;
     }
 
-    // A null pointer is empty data, whatever the length.
-    s_Logs.clear();
-    P.recvNetData(L, nullptr, 16);
-    ASSERT_EQ(s_Logs.size(), 1u);
-    EXPECT_NE(s_Logs[0].text.find("empty data"), std::string::npos);
+    // An empty message (a null pointer is one, whatever the length) is a warning, which carries no
+    // backtrace in the host's log.
+    for (const bool null : {false, true}) {
+        SCOPED_TRACE(null ? "null pointer" : "zero bytes");
+        s_Logs.clear();
+        if (null)
+            P.recvNetData(L, nullptr, 16);
+        else
+            Recv("");
+        ASSERT_EQ(s_Logs.size(), 1u);
+        EXPECT_EQ(s_Logs[0].level, 2);
+        EXPECT_EQ(s_Logs[0].text, "[xluaplus]luaplus_recvnetdata: an empty message is dropped");
+    }
 }
 
 TEST_F(PluginTest, RandomBytesNeverCrashOrUnbalanceTheStack) {
@@ -495,9 +502,22 @@ TEST_F(PluginTest, ScriptErrorsAreLoggedWithTracebackAndNeverEscape) {
     EXPECT_NE(s_Logs[0].text.find("OnNetMessage is not defined"), std::string::npos);
 
     // Without the host's LogPrint the report goes to stderr; nothing else changes.
-    Run("LogPrint = nil; OnNetMessage = function() error('quiet') end");
+    s_Logs.clear();
+    Run("LogPrint = nil; handled = {} "
+        "OnNetMessage = function(v) handled[#handled + 1] = v; if v == 1 then error('quiet') end end");
+    ::testing::internal::CaptureStderr();
     Recv(Unhex("01"));
     Recv(Unhex("c1"));
+    Recv(Unhex("02"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[xluaplus]OnNetMessage error: "), std::string::npos) << err;
+    EXPECT_NE(err.find("quiet"), std::string::npos) << err;
+    EXPECT_NE(err.find("[xluaplus]luaplus_recvnetdata: cannot decode the message (1 bytes)"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(s_Logs.empty());
+    Run("handled = table.concat(handled, ',')");
+    EXPECT_EQ(GlobalString("handled"), "1,2");
 }
 
 TEST_F(PluginTest, HandlerFailuresBecomeLuaErrors) {

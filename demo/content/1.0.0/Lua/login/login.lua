@@ -148,6 +148,10 @@ local function onWindow(name, window)
     state.window = window
     state.owner = window:GetInstanceID()
     Demo.Log("%s placed under UIRoot.MainCanvas (%d children there)", name, UIRoot.MainCanvas.childCount)
+    local button = child("BtnLogin", "Button")
+    if button then
+        button.onClick:AddListener(function() Demo.Log("login button clicked (pass %d)", state.pass) end)
+    end
     setStatus("正在连接服务器……")
     CS.ResourceSystem.instance:LoadAtlasSprite(ATLAS, "coin", function(atlas, sprite, asset)
         local image = child("Coin", "Image")
@@ -186,6 +190,11 @@ function login.Start()
             Demo.Error("audio %s missing", name)
         end
     end)
+    -- The login jingle on the music track, the click on the effect track (heard with --audio-out).
+    local audio = CS.AudioSystem.instance
+    audio.DefaultPath = "audio/"
+    audio:PlayBGM("login.wav")
+    audio:PlayEffect("click.wav")
     CS.ResourceSystem.instance:InstantiatePrefab(WINDOW, onWindow, UIRoot.MainCanvas)
 end
 

@@ -1,0 +1,238 @@
+#include "platform/text/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "platform/content/texture_2d.h"
+#include "platform/core/log.h"
+#include "platform/reflect/type_builder.h"
+
+namespace platform {
+namespace {
+
+constexpr int kPageSize = 512;
+constexpr int kPadding = 1;
+
+FT_Library Library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) Log::Error("FreeType does not initialise; no text is drawn");
+        return l;
+    }();
+    return lib;
+}
+
+std::unique_ptr<Font> g_Default;
+bool g_DefaultTried = false;
+
+// One atlas page filled shelf by shelf.
+struct Page {
+    std::unique_ptr<Texture2D> texture;
+    int shelfY = kPadding, shelfHeight = 0, x = kPadding;
+};
+
+struct Atlas {
+    std::vector<Page> pages;
+    std::map<std::uint32_t, Font::Glyph> glyphs;
+};
+
+}  // namespace
+
+struct Font::Impl {
+    std::vector<std::uint8_t> bytes;
+    FT_Face face = nullptr;
+    hb_font_t* hb = nullptr;
+    int currentSize = 0;
+    std::map<std::pair<int, int>, Atlas> atlases;  // (size, style)
+    std::set<std::uint32_t> reportedMissing;
+
+    ~Impl() {
+        if (hb) hb_font_destroy(hb);
+        if (face) FT_Done_Face(face);
+    }
+    void SetSize(int size) {
+        if (size == currentSize) return;
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size > 0 ? size : 1));
+        hb_ft_font_changed(hb);
+        currentSize = size;
+    }
+};
+
+Font::~Font() = default;
+
+std::unique_ptr<Font> Font::Load(std::vector<std::uint8_t> bytes, std::string name, int faceIndex,
+                                 std::string* error) {
+    if (!Library()) {
+        if (error) *error = "font " + name + ": FreeType is not available";
+        return nullptr;
+    }
+    std::unique_ptr<Font> font(new Font());
+    font->m_Impl = std::make_unique<Impl>();
+    Impl& im = *font->m_Impl;
+    im.bytes = std::move(bytes);
+    const FT_Error e = FT_New_Memory_Face(Library(), im.bytes.data(), static_cast<FT_Long>(im.bytes.size()),
+                                          faceIndex, &im.face);
+    if (e != 0 || !im.face) {
+        im.face = nullptr;
+        if (error) *error = "font " + name + ": not a font FreeType reads (error " + std::to_string(e) + ")";
+        return nullptr;
+    }
+    if (!FT_IS_SCALABLE(im.face)) {
+        if (error) *error = "font " + name + ": not a scalable outline font";
+        return nullptr;
+    }
+    im.hb = hb_ft_font_create_referenced(im.face);
+    im.SetSize(16);
+    font->SetName(std::move(name));
+    return font;
+}
+
+std::unique_ptr<Font> Font::LoadFile(const std::string& path, int faceIndex, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "font " + path + ": cannot be read";
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto slash = path.find_last_of('/');
+    return Load(std::move(bytes), slash == std::string::npos ? path : path.substr(slash + 1), faceIndex,
+                error);
+}
+
+Font* Font::Default() {
+    if (g_Default || g_DefaultTried) return g_Default.get();
+    g_DefaultTried = true;
+    const char* env = std::getenv("GS_FONT_DIR");
+    const std::string dir = env && *env ? env : GS_BUILTIN_FONT_DIR;
+    std::string error;
+    g_Default = LoadFile(dir + "/wqy-microhei.ttc", 0, &error);
+    if (!g_Default) Log::Error("the built-in font is missing: " + error + "; texts are not drawn");
+    return g_Default.get();
+}
+
+void Font::ReleaseDefault() {
+    g_Default.reset();
+    g_DefaultTried = false;
+}
+
+bool Font::HasGlyph(std::uint32_t codepoint) const {
+    return FT_Get_Char_Index(m_Impl->face, codepoint) != 0;
+}
+
+float Font::Ascender(int size) const {
+    return static_cast<float>(m_Impl->face->ascender) * size / m_Impl->face->units_per_EM;
+}
+
+float Font::Descender(int size) const {
+    return static_cast<float>(m_Impl->face->descender) * size / m_Impl->face->units_per_EM;
+}
+
+float Font::LineHeight(int size) const {
+    return static_cast<float>(m_Impl->face->height) * size / m_Impl->face->units_per_EM;
+}
+
+Font* Font::Resolve(std::uint32_t codepoint) {
+    if (codepoint < 0x20 || HasGlyph(codepoint)) return this;
+    for (Font* f : m_Fallbacks)
+        if (f && f->HasGlyph(codepoint)) return f;
+    Font* builtin = Default();
+    if (builtin && builtin != this && builtin->HasGlyph(codepoint)) return builtin;
+    if (m_Impl->reportedMissing.insert(codepoint).second) {
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "U+%04X", codepoint);
+        Log::Warning("font " + name() + ": no font has the character " + hex + "; drawn as a box");
+    }
+    return this;
+}
+
+void Font::Shape(std::span<const std::uint32_t> text, int size, std::vector<Shaped>& out) {
+    out.clear();
+    if (text.empty()) return;
+    m_Impl->SetSize(size);
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf32(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(m_Impl->hb, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    out.reserve(n);
+    for (unsigned i = 0; i < n; ++i)
+        out.push_back({info[i].codepoint, pos[i].x_advance / 64.0f, pos[i].x_offset / 64.0f,
+                       pos[i].y_offset / 64.0f, info[i].cluster});
+    hb_buffer_destroy(buf);
+}
+
+const Font::Glyph* Font::GetGlyph(std::uint32_t glyphIndex, int size, FontStyle style) {
+    Atlas& atlas = m_Impl->atlases[{size, static_cast<int>(style)}];
+    if (auto it = atlas.glyphs.find(glyphIndex); it != atlas.glyphs.end()) return &it->second;
+    FT_Face face = m_Impl->face;
+    m_Impl->SetSize(size);
+    Glyph g;
+    if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_BITMAP) == 0) {
+        if (style == FontStyle::Italic || style == FontStyle::BoldAndItalic)
+            FT_GlyphSlot_Oblique(face->glyph);
+        if (style == FontStyle::Bold || style == FontStyle::BoldAndItalic) FT_GlyphSlot_Embolden(face->glyph);
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+    }
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+    g.left = static_cast<float>(face->glyph->bitmap_left);
+    g.top = static_cast<float>(face->glyph->bitmap_top);
+    g.width = static_cast<float>(w);
+    g.height = static_cast<float>(h);
+    if (w > 0 && h > 0 && w + 2 * kPadding <= kPageSize && h + 2 * kPadding <= kPageSize) {
+        // Next shelf or next page when this one is full.
+        if (atlas.pages.empty()) atlas.pages.emplace_back();
+        Page* p = &atlas.pages.back();
+        if (p->texture && p->x + w + kPadding > kPageSize) {
+            p->shelfY += p->shelfHeight + kPadding;
+            p->x = kPadding;
+            p->shelfHeight = 0;
+        }
+        if (p->texture && p->shelfY + h + kPadding > kPageSize) {
+            atlas.pages.emplace_back();
+            p = &atlas.pages.back();
+        }
+        if (!p->texture) {
+            p->texture = std::make_unique<Texture2D>(kPageSize, kPageSize);
+            p->texture->SetName(name() + " " + std::to_string(size) + "px page " +
+                                std::to_string(atlas.pages.size()));
+            // White everywhere: only the alpha carries coverage, so linear filtering keeps the colour.
+            for (int y = 0; y < kPageSize; ++y)
+                for (int x = 0; x < kPageSize; ++x) p->texture->SetPixel32(x, y, {255, 255, 255, 0});
+        }
+        // FreeType rows run top-down; pages are addressed from the bottom.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t a = bm.buffer[y * bm.pitch + x];
+                p->texture->SetPixel32(p->x + x, p->shelfY + (h - 1 - y), {255, 255, 255, a});
+            }
+        g.uv = Rect(float(p->x) / kPageSize, float(p->shelfY) / kPageSize, float(w) / kPageSize,
+                    float(h) / kPageSize);
+        g.page = p->texture.get();
+        p->x += w + kPadding;
+        p->shelfHeight = std::max(p->shelfHeight, h);
+    }
+    return &atlas.glyphs.emplace(glyphIndex, g).first->second;
+}
+
+int Font::atlasPageCount() const {
+    int n = 0;
+    for (const auto& [key, a] : m_Impl->atlases) n += static_cast<int>(a.pages.size());
+    return n;
+}
+
+GS_REGISTRATION {
+    Register<Font>("Font").Base<Object>().Doc("A font face with its glyph atlases.").NoFactory();
+}
+
+}  // namespace platform

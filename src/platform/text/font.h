@@ -1,0 +1,78 @@
+#pragma once
+// A font face (TTF, OTF or a face of a TTC) read through FreeType and shaped with HarfBuzz, with glyph
+// atlases per size and style that grow on demand and go with the font. A glyph the face lacks is looked up
+// along the fallback chain; one no font has draws the face's missing-glyph box (logged once), never nothing.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/math/rect.h"
+#include "platform/ui/text.h"
+
+namespace platform {
+
+class GlyphAtlas;
+class Texture2D;
+
+class Font : public Object {
+public:
+    struct Glyph {
+        Rect uv;         // in the atlas page
+        float left = 0;  // bitmap offset from the pen, pixels
+        float top = 0;   // bitmap top above the baseline
+        float width = 0;
+        float height = 0;
+        Texture2D* page = nullptr;
+    };
+
+    ~Font() override;
+    // Null and *error (naming the font) when the bytes are not a font FreeType reads.
+    static std::unique_ptr<Font> Load(std::vector<std::uint8_t> bytes, std::string name, int faceIndex,
+                                      std::string* error);
+    static std::unique_ptr<Font> LoadFile(const std::string& path, int faceIndex, std::string* error);
+    // The built-in font (the packaged CJK face), loaded on first use; null (logged once) when missing.
+    static Font* Default();
+    // Frees the built-in font (tests, shutdown).
+    static void ReleaseDefault();
+
+    // Fonts asked, in order, for glyphs this one lacks (the built-in font is always asked last).
+    void SetFallbacks(std::vector<Font*> fonts) { m_Fallbacks = std::move(fonts); }
+
+    bool HasGlyph(std::uint32_t codepoint) const;
+    // Metrics at a pixel size.
+    float Ascender(int size) const;
+    float Descender(int size) const;  // negative below the baseline
+    float LineHeight(int size) const;
+
+    // The atlas glyph for a glyph index at a size and style (rasterised on first use).
+    const Glyph* GetGlyph(std::uint32_t glyphIndex, int size, FontStyle style);
+
+    // Shapes codepoints with HarfBuzz at a size: glyph indices, advances and offsets (pixels), and the
+    // cluster (index into `text`) of each glyph.
+    struct Shaped {
+        std::uint32_t glyph;
+        float advance;
+        float xOffset;
+        float yOffset;
+        std::uint32_t cluster;
+    };
+    void Shape(std::span<const std::uint32_t> text, int size, std::vector<Shaped>& out);
+
+    // The font that has the glyph: this one, a fallback or the built-in font; this one when none has it
+    // (its missing-glyph box is drawn, and it is logged once).
+    Font* Resolve(std::uint32_t codepoint);
+
+    int atlasPageCount() const;
+
+private:
+    Font() = default;
+    struct Impl;
+    std::unique_ptr<Impl> m_Impl;
+    std::vector<Font*> m_Fallbacks;
+};
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// Lays a text out in a rectangle: rich-text tags, shaping, UAX #14 line breaks, wrapping or overflow,
+// truncation, alignment and best fit; gives the glyph quads and the line and character information the text
+// components read. Character indices count Unicode code points of the text as given (tags included: their
+// characters take no room).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/math/color.h"
+#include "platform/math/vector2.h"
+#include "platform/render/draw_list.h"
+#include "platform/ui/text.h"
+
+namespace platform {
+
+class Font;
+class Texture2D;
+
+struct TextGenerationSettings {
+    Font* font = nullptr;  // null: the built-in font
+    int fontSize = 14;
+    FontStyle fontStyle = FontStyle::Normal;
+    float lineSpacing = 1.0f;
+    bool richText = true;
+    TextAnchor textAnchor = TextAnchor::UpperLeft;
+    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    bool resizeTextForBestFit = false;
+    int resizeTextMinSize = 10;
+    int resizeTextMaxSize = 40;
+    Vector2 generationExtents{100.0f, 100.0f};
+    Vector2 pivot{0.5f, 0.5f};
+    Color color{1, 1, 1, 1};
+    float scaleFactor = 1.0f;  // pixels per unit of the text's rectangle
+};
+
+struct UICharInfo {
+    Vector2 cursorPos;  // left edge and line top
+    float charWidth = 0.0f;
+};
+
+struct UILineInfo {
+    int startCharIdx = 0;
+    int height = 0;
+    float topY = 0.0f;
+};
+
+struct GlyphQuad {
+    Vertex v[4];  // lower-left, upper-left, upper-right, lower-right
+    Texture2D* page = nullptr;
+};
+
+class TextGenerator {
+public:
+    // Lays `text` out; false when there is no font.
+    bool Populate(const std::string& text, const TextGenerationSettings& settings);
+
+    const std::vector<GlyphQuad>& quads() const { return m_Quads; }
+    const std::vector<UICharInfo>& characters() const { return m_Chars; }
+    const std::vector<UILineInfo>& lines() const { return m_Lines; }
+    int lineCount() const { return static_cast<int>(m_Lines.size()); }
+    int characterCount() const { return static_cast<int>(m_Chars.size()); }
+    // Characters on lines that fit (all of them with vertical overflow).
+    int characterCountVisible() const { return m_Visible; }
+    // The font size used (best fit changes it).
+    int fontSizeUsedForBestFit() const { return m_SizeUsed; }
+
+    // Unconstrained width and the height at the settings' width.
+    float GetPreferredWidth(const std::string& text, const TextGenerationSettings& settings);
+    float GetPreferredHeight(const std::string& text, const TextGenerationSettings& settings);
+    float preferredWidth() const { return m_PreferredWidth; }
+    float preferredHeight() const { return m_PreferredHeight; }
+
+    // UTF-8 to code points (invalid bytes become U+FFFD).
+    static std::vector<std::uint32_t> Decode(const std::string& utf8);
+    static std::string Encode(const std::vector<std::uint32_t>& codepoints);
+
+private:
+    bool Layout(const std::vector<std::uint32_t>& cps, const TextGenerationSettings& s, int size, bool emit);
+
+    std::vector<GlyphQuad> m_Quads;
+    std::vector<UICharInfo> m_Chars;
+    std::vector<UILineInfo> m_Lines;
+    int m_Visible = 0;
+    int m_SizeUsed = 0;
+    float m_PreferredWidth = 0.0f;
+    float m_PreferredHeight = 0.0f;
+    bool m_Fits = true;
+};
+
+}  // namespace platform

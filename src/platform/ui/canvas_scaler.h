@@ -1,0 +1,56 @@
+#pragma once
+// Sets its canvas's scale factor from the screen: constant pixel size (a fixed factor) or scale with the
+// screen size against a reference resolution, matching width, height or a mix (logarithmic), or expanding /
+// shrinking to fit. Recomputed every frame and when enabled.
+#include <cstdint>
+
+#include "platform/core/behaviour.h"
+#include "platform/math/vector2.h"
+
+namespace platform {
+
+class CanvasScaler : public Behaviour {
+public:
+    enum class ScaleMode : std::int32_t {
+        ConstantPixelSize = 0,
+        ScaleWithScreenSize = 1,
+        ConstantPhysicalSize = 2
+    };
+    enum class ScreenMatchMode : std::int32_t { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+
+    CanvasScaler() = default;
+    CanvasScaler& operator=(const CanvasScaler& o);
+
+    ScaleMode uiScaleMode() const { return m_Mode; }
+    void SetUiScaleMode(ScaleMode m) { m_Mode = m; }
+    float scaleFactor() const { return m_ScaleFactor; }
+    void SetScaleFactor(float f) { m_ScaleFactor = f > 0.0f ? f : 0.0001f; }
+    Vector2 referenceResolution() const { return m_Reference; }
+    void SetReferenceResolution(const Vector2& r) { m_Reference = r; }
+    ScreenMatchMode screenMatchMode() const { return m_Match; }
+    void SetScreenMatchMode(ScreenMatchMode m) { m_Match = m; }
+    // 0 matches the width, 1 the height.
+    float matchWidthOrHeight() const { return m_MatchWidthOrHeight; }
+    void SetMatchWidthOrHeight(float v);
+    float referencePixelsPerUnit() const { return m_ReferencePixelsPerUnit; }
+    void SetReferencePixelsPerUnit(float v) { m_ReferencePixelsPerUnit = v; }
+
+    // The factor for a screen of that size (what Handle applies).
+    float ComputeScaleFactor(float screenWidth, float screenHeight) const;
+    // Applies the factor to the canvas on this object (root canvases only).
+    void Handle();
+
+protected:
+    void OnEnable() override { Handle(); }
+    void Update() override { Handle(); }
+
+private:
+    ScaleMode m_Mode = ScaleMode::ConstantPixelSize;
+    float m_ScaleFactor = 1.0f;
+    Vector2 m_Reference{800.0f, 600.0f};
+    ScreenMatchMode m_Match = ScreenMatchMode::MatchWidthOrHeight;
+    float m_MatchWidthOrHeight = 0.0f;
+    float m_ReferencePixelsPerUnit = 100.0f;
+};
+
+}  // namespace platform
