@@ -7,13 +7,16 @@
 #include "anim/region_editor.h"
 #include "anim/sector_area_view.h"
 #include "anim/sprite_size_to_collider.h"
+#include "anim/ui_image_color_extention.h"
 #include "audio/button_click_audio.h"
 #include "platform/content/texture_2d.h"
 #include "platform/core/transform.h"
 #include "platform/physics2d/polygon_collider2d.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/sprite.h"
+#include "ui/ui_image_solid_color.h"
 
 using namespace platform;
 
@@ -86,6 +89,17 @@ TEST_F(SmallComponentsTest, ClickSoundSwitch) {
     EXPECT_FALSE(audio->clickFlag());
     ButtonExtensions::SetAudioState(button, true);
     EXPECT_TRUE(audio->clickFlag());
+}
+
+TEST_F(SmallComponentsTest, SolidColourSwitch) {
+    SceneObject* o = SceneObject::CreateObject("icon", nullptr, true);
+    auto* image = o->AddComponent<Image>();
+    UIImageColorExtention::SetSolidColor(image, true);  // no solid-colour component: nothing happens
+    auto* solid = o->AddComponent<UIImageSolidColor>();
+    UIImageColorExtention::SetSolidColor(image, true);
+    EXPECT_TRUE(solid->IsSolidColor());
+    UIImageColorExtention::SetSolidColor(image, false);
+    EXPECT_FALSE(solid->IsSolidColor());
 }
 
 TEST_F(SmallComponentsTest, AuthoringAidsRemoveThemselves) {
