@@ -12,6 +12,7 @@
 #include "platform/render/shader_library.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/skeleton/skeleton_fixture.h"
+#include "platform/skeleton/skeleton_graphic.h"
 #include "platform/skeleton/skeleton_json.h"
 #include "platform/skeleton/skeleton_renderer.h"
 #include "render_fixture.h"
@@ -165,6 +166,24 @@ TEST_F(EffectsRender, EachPropertyWriteIsVisible) {
     Frame();
     EXPECT_TRUE(logged.empty()) << logged.front();
     ExpectGolden("anim_effects");
+}
+
+TEST_F(EffectsRender, UiSkeletonDrawsInItsCanvasTinted) {
+    OrthoCamera();
+    Canvas* canvas = OverlayCanvas();
+    SceneObject* e = Element("hero", &canvas->sceneObject(), Rect(40, 40, 80, 40));
+    e->transform().SetLocalScale({10, 10, 1});
+    auto* g = e->AddComponent<SkeletonGraphic>();
+    std::string error;
+    g->SetSkeletonData(SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
+                                           &skeleton_test::Regions(), &error));
+    g->SetColor({1, 0, 0, 1});
+    Frame();
+    Color32 at = Pixel(40, 40);  // the 2 x 2 region on the root, ten times larger
+    EXPECT_GT(at.r, 200);
+    EXPECT_LT(at.g, 40);
+    Color32 off = Pixel(5, 5);
+    EXPECT_LT(off.r, 40);
 }
 
 }  // namespace
