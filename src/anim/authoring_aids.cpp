@@ -60,7 +60,7 @@ void RegionEditor::Step() {
     saveSize = size;
 }
 
-GS_REGISTRATION {
+void RegisterAuthoringAidsTypes() {
     Register<SpriteSizeToCollider>("SpriteSizeToCollider")
         .Base<Behaviour>()
         .Doc("Authoring aid; hides its sprite and removes itself at run time.")

@@ -24,7 +24,7 @@ void ButtonExtensions::SetAudioState(platform::Button* button, bool flag) {
     audio->SetClickFlag(flag);
 }
 
-GS_REGISTRATION {
+void RegisterButtonExtensionsTypes() {
     platform::Register<ButtonExtensions>("ButtonExtensions")
         .Doc("Button extension operations.")
         .StaticMethod("SetAudioState", &ButtonExtensions::SetAudioState, {"button", "flag"});

@@ -46,7 +46,7 @@ void ConicalCollider::SetAngle(float val) {
     RefreshCollider();
 }
 
-GS_REGISTRATION {
+void RegisterConicalColliderTypes() {
     Register<ConicalCollider>("ConicalCollider")
         .Base<Behaviour>()
         .Doc("A fan-shaped 2D trigger area.")

@@ -47,7 +47,7 @@ void SectorAreaView::CreateSprite(float radius, float angle) {
     transform().SetLocalScale({radius, radius, radius});
 }
 
-GS_REGISTRATION {
+void RegisterSectorAreaViewTypes() {
     Register<SectorAreaView>("SectorAreaView")
         .Base<Behaviour>()
         .Doc("Shows a generated sector of a radius and an opening angle.")

@@ -10,7 +10,7 @@ void UIImageColorExtention::SetSolidColor(platform::Image* image, bool active) {
     if (auto* solid = image->sceneObject().GetComponent<UIImageSolidColor>()) solid->SetIsSolidColor(active);
 }
 
-GS_REGISTRATION {
+void RegisterUiImageColorExtentionTypes() {
     platform::Register<UIImageColorExtention>("UIImageColorExtention")
         .Doc("Image extension operations.")
         .StaticMethod("SetSolidColor", &UIImageColorExtention::SetSolidColor, {"image", "active"});

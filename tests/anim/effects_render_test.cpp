@@ -1,5 +1,6 @@
 // The effect components' writes as pictures: a colour-grading shader (as the game's content has) reads the
 // property names the components write; each cell of the frame shows one write against its untouched twin.
+#include "anim/anim_module.h"
 #include "anim/effect_sprite_flow_light.h"
 #include "anim/spine_and_sprite_alpha.h"
 #include "anim/spine_skeleton_extention.h"
@@ -65,6 +66,7 @@ void main() {
 
 class EffectsRender : public RenderFixture {
 protected:
+    bool registered = (RegisterAnimModule(), true);
     std::unique_ptr<Material> grading;
     Texture2D* orange = nullptr;
     Texture2D* halves = nullptr;
