@@ -493,6 +493,21 @@ void UpdateScene::OnClickToggle(bool isOn) {
     platform::Application::Quit();
 }
 
+namespace {
+
+// A routine of the scene for scripts to start; made when started, on a scene that may be gone by then.
+template <class F>
+HostRoutine RoutineOf(UpdateScene& scene, const char* name, F start) {
+    const platform::Ref<UpdateScene> self(&scene);
+    return HostRoutine{[self, start] {
+                           UpdateScene* s = self.Get();
+                           return s ? start(*s) : platform::Routine();
+                       },
+                       name};
+}
+
+}  // namespace
+
 void RegisterUpdateSceneTypes() {
     using namespace platform;
     RegisterEnum<UpdateSceneUIState>(
@@ -523,33 +538,19 @@ void RegisterUpdateSceneTypes() {
         .Method("OnClickToggle", &UpdateScene::OnClickToggle, {"isOn"})
         .Method("CheckUpdateSize",
                 [](UpdateScene& u) {
-                    const platform::Ref<UpdateScene> self(&u);
-                    return HostRoutine{[self] {
-                                           UpdateScene* s = self.Get();
-                                           return s ? s->CheckUpdateSize() : platform::Routine();
-                                       },
-                                       "CheckUpdateSize"};
+                    return RoutineOf(u, "CheckUpdateSize",
+                                     [](UpdateScene& s) { return s.CheckUpdateSize(); });
                 })
         .Doc("A routine: start it on CSCoroutine.")
         .Method("DoUpdate",
                 [](UpdateScene& u, std::vector<std::string> keys) {
-                    const platform::Ref<UpdateScene> self(&u);
-                    return HostRoutine{[self, keys] {
-                                           UpdateScene* s = self.Get();
-                                           return s ? s->DoUpdate(keys) : platform::Routine();
-                                       },
-                                       "DoUpdate"};
+                    return RoutineOf(u, "DoUpdate", [keys](UpdateScene& s) { return s.DoUpdate(keys); });
                 },
                 {"keys"})
         .Doc("A routine: start it on CSCoroutine.")
         .Method("DoClearCache",
                 [](UpdateScene& u) {
-                    const platform::Ref<UpdateScene> self(&u);
-                    return HostRoutine{[self] {
-                                           UpdateScene* s = self.Get();
-                                           return s ? s->DoClearCache() : platform::Routine();
-                                       },
-                                       "DoClearCache"};
+                    return RoutineOf(u, "DoClearCache", [](UpdateScene& s) { return s.DoClearCache(); });
                 })
         .Doc("A routine: start it on CSCoroutine.");
 }
