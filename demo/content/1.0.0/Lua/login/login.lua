@@ -72,10 +72,13 @@ local function finish()
     Demo.Log("messages: %d sent, %d received", state.sent, state.received)
 
     if state.pass == 1 then
-        setStatus("重新加载……")
-        Demo.Log("first pass done: back to the update scene through GameLoading")
-        CS.GameLoading.IsReturnStart = true
-        CSCoroutine:StartCoroutine(CS.ResourceSystem.instance:LoadScene("Loading"))
+        -- The connection stays up while the stages play: they may talk to the server.
+        Demo.RunStages(function()
+            setStatus("重新加载……")
+            Demo.Log("first pass done: back to the update scene through GameLoading")
+            CS.GameLoading.IsReturnStart = true
+            CSCoroutine:StartCoroutine(CS.ResourceSystem.instance:LoadScene("Loading"))
+        end)
     else
         setStatus("再见")
         Demo.Log("second pass done: quitting")
