@@ -21,6 +21,8 @@
 #include "platform/content/sprite_atlas.h"
 #include "platform/json/json_reader.h"
 #include "platform/skeleton/skeleton_json.h"
+#include "previous_scripts.h"
+#include "script_check.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -245,12 +247,22 @@ void WriteText(const fs::path& file, const std::string& text) {
 
 }  // namespace
 
+bool PackGlob(std::string_view pattern, std::string_view path) {
+    return Glob(pattern, path);
+}
+
 PackBuildResult RunPackBuild(const PackBuildOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(options.source, ec))
         throw PackError("content folder " + options.source.string() + " not found");
     if (options.output.empty()) throw PackError("no output folder (--out)");
     fs::path manifestFile = options.manifest.empty() ? options.source / "content.json" : options.manifest;
+    if (!fs::exists(manifestFile, ec))
+        throw PackError(options.manifest.empty()
+                            ? options.source.string() +
+                                  " has no content.json: a content folder needs its manifest at the top "
+                                  "(docs/content-guide.md; gameshell-pack new writes one)"
+                            : "manifest " + manifestFile.string() + " not found");
     Manifest manifest = ReadManifest(manifestFile);
     std::string version = options.version.empty() ? manifest.version : options.version;
     int major = 0, minor = 0;
@@ -279,6 +291,22 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
     if (ec) throw PackError("cannot list " + options.source.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
     std::sort(resources.begin(), resources.end());
+    // A pattern without wildcards names one file; a name that matches nothing is a mistake, not an empty
+    // group.
+    auto missing = [&](const std::string& p) {
+        return p.find_first_of("*?") == std::string::npos &&
+               !std::binary_search(files.begin(), files.end(), p);
+    };
+    for (const auto& g : manifest.groups)
+        for (const auto& p : g.include)
+            if (missing(p))
+                throw PackError(manifestFile.string() + ": group \"" + g.name + "\" names " + p +
+                                ", which is not in " + options.source.string());
+    for (const auto& rule : manifest.labels)
+        for (const auto& p : rule.include)
+            if (missing(p))
+                throw PackError(manifestFile.string() + ": a labels rule names " + p + ", which is not in " +
+                                options.source.string());
 
     bool hasScripts = std::any_of(files.begin(), files.end(), IsScript);
     std::string key;
@@ -286,6 +314,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         if (!options.scriptKey) throw PackError("the content has scripts but no script key was given");
         key = options.scriptKey();
     }
+    std::optional<PreviousScripts> previous;
+    if (!options.previous.empty()) previous = PreviousScripts::Load(options.previous);
 
     struct Planned {
         const Group* group;
@@ -293,6 +323,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         std::vector<CatalogLocation> locations;
     };
     std::map<std::string, Planned> plans;
+    // Key and type -> the file that took it: the client finds an asset by these two, so they must be unique.
+    std::map<std::pair<std::string, ResourceType>, std::string> owners;
     Progress progress(files.size(), options.quiet);
     for (const auto& rel : files) {
         const Group* group = nullptr;
@@ -316,6 +348,10 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         fs::path full = options.source / rel;
         auto add = [&](std::string k, ResourceType type, std::string entry,
                        std::vector<std::string> extra = {}) {
+            auto [owner, fresh] = owners.emplace(std::make_pair(k, type), rel);
+            if (!fresh)
+                throw PackError(rel + " and " + owner->second + " both map to the key \"" + k +
+                                "\"; rename one of them");
             CatalogLocation l;
             l.key = std::move(k);
             l.type = type;
@@ -331,8 +367,10 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         if (IsScript(rel)) {
             auto text = platform::ReadFileText(full, 1ull << 30);
             if (!text) throw PackError("cannot read " + full.string());
+            if (auto error = LuaCompileError(rel, *text)) throw PackError(*error);
             auto plain = std::vector<std::uint8_t>(text->begin(), text->end());
-            auto sealed = AESEncryption::Encrypt(plain, key, 4096);
+            auto reused = previous ? previous->Reuse(rel + ".bytes", plain, key) : std::nullopt;
+            auto sealed = reused ? std::move(*reused) : AESEncryption::Encrypt(plain, key, 4096);
             plan.entries.push_back({rel + ".bytes", std::move(sealed), true});
             add(address + ".bytes", ResourceType::TextAsset, rel + ".bytes", {"lua"});
         } else {
@@ -438,6 +476,8 @@ static const PackCommandRegistration kBuild{
         sub->add_option("--manifest", options->manifest, "manifest file (default: <source>/content.json)");
         sub->add_option("--version", options->version, "content version (default: the manifest's)");
         sub->add_option("--buildnum", options->buildnum, "build number written to assetbundlemap");
+        sub->add_option("--previous", options->previous,
+                        "the last release's output folder: unchanged scripts keep their encrypted bytes");
         sub->add_flag("--quiet", options->quiet, "no progress line");
         sub->callback([options, &context] {
             options->scriptKey = [&context] { return context.SecretKey(); };

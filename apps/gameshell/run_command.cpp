@@ -1,7 +1,10 @@
 // gameshell run: boots the client on an application data folder and runs its frames.
+#include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "client/automation/automation_server.h"
 #include "client/boot.h"
@@ -13,6 +16,8 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
+#include "platform/input/sdl_input_translator.h"
+#include "platform/render/render_context.h"
 #include "platform/render/render_system.h"
 #include "platform/render/screenshot_schedule.h"
 #include "platform/sdk/device_scenario.h"
@@ -50,6 +55,40 @@ const std::map<std::string, int>& LogLevels() {
                                                    {"error", 2}, {"assert", 3}, {"exception", 4},
                                                    {"none", 5}};
     return levels;
+}
+
+// What drawing cost while each scene was the active one, in the order the scenes first came up.
+struct SceneFrames {
+    std::string scene;
+    int frames = 0;
+    long long drawCalls = 0;
+    int maxDrawCalls = 0;
+    double milliseconds = 0.0;
+    double maxMilliseconds = 0.0;
+};
+
+void CountFrame(std::vector<SceneFrames>& scenes, const platform::FrameStats& f) {
+    const std::string name = platform::SceneManager::GetActiveScene().name();
+    auto it =
+        std::find_if(scenes.begin(), scenes.end(), [&](const SceneFrames& s) { return s.scene == name; });
+    if (it == scenes.end()) it = scenes.insert(scenes.end(), SceneFrames{name});
+    ++it->frames;
+    it->drawCalls += f.drawCalls;
+    it->maxDrawCalls = std::max(it->maxDrawCalls, f.drawCalls);
+    it->milliseconds += f.milliseconds;
+    it->maxMilliseconds = std::max(it->maxMilliseconds, f.milliseconds);
+}
+
+void PrintScenes(const std::vector<SceneFrames>& scenes) {
+    for (const auto& s : scenes) {
+        char line[256];
+        std::snprintf(line, sizeof(line),
+                      "gameshell: scene \"%s\": %d frames drawn, %.1f draw calls (max %d), %.2f ms per frame "
+                      "(max %.2f)\n",
+                      s.scene.c_str(), s.frames, static_cast<double>(s.drawCalls) / s.frames, s.maxDrawCalls,
+                      s.milliseconds / s.frames, s.maxMilliseconds);
+        std::cout << line;
+    }
 }
 
 int Run(const RunOptions& o) {
@@ -101,7 +140,9 @@ int Run(const RunOptions& o) {
     }
 
     // The renderer exists only when asked for: --render none costs no context and no per-frame work.
+    std::vector<SceneFrames> sceneFrames;
     std::unique_ptr<platform::RenderSystem> renderer;
+    std::shared_ptr<platform::SdlInputTranslator> windowInput;
     platform::ScreenshotSchedule shots;
     const bool wantsShots = !o.screenshots.empty() || o.screenshotEvery > 0;
     if (o.window || o.render == "offscreen" || wantsShots) {
@@ -112,14 +153,23 @@ int Run(const RunOptions& o) {
         std::string error;
         renderer = platform::RenderSystem::Create(ro, &error);
         if (!renderer) throw GameshellError(error);
-        for (const auto& spec : o.screenshots) {
-            auto at = platform::ScreenshotSchedule::ParseSpec(spec, &error);
+        for (const auto& request : o.screenshots) {
+            auto at = platform::ScreenshotSchedule::ParseRequest(request, &error);
             if (!at) throw GameshellError(error);
             shots.Add(*at);
         }
         shots.SetEvery(o.screenshotEvery, o.screenshotDir);
         renderer->Attach(client.world());
+        if (renderer->hasWindow()) {
+            // The window's mouse, touches and keys go into the same input queue as scripts and the port.
+            windowInput = std::make_shared<platform::SdlInputTranslator>();
+            windowInput->SetFrameSize(renderer->width(), renderer->height());
+            renderer->context().SetEventSink([windowInput](const void* event) { windowInput->Feed(event); });
+        }
         shots.Attach(*renderer, client.world());
+        platform::RenderSystem* drawing = renderer.get();
+        drawing->AddFrameDrawn(
+            [&sceneFrames, drawing](int) { CountFrame(sceneFrames, drawing->lastFrame()); });
     }
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
     platform::SceneManager::AddSceneLoaded([](platform::Scene& scene, platform::LoadSceneMode) {
@@ -152,6 +202,7 @@ int Run(const RunOptions& o) {
         std::cout << "gameshell: rendered " << renderer->framesDrawn() << " frames at " << renderer->width()
                   << "x" << renderer->height() << ", last frame " << f.drawCalls << " draw calls, "
                   << f.milliseconds << " ms\n";
+        PrintScenes(sceneFrames);
     }
     shots.Detach();
     player.reset();
@@ -165,7 +216,7 @@ int Run(const RunOptions& o) {
     }
     StartupWatch::Disable();
     for (const auto& missed : shots.pending())
-        platform::Log::Warning("screenshot of frame " + std::to_string(missed.frame) + " (" + missed.path +
+        platform::Log::Warning("screenshot at " + missed.describe() + " (" + missed.path +
                                ") not taken: the run ended first");
     std::cout << "gameshell: " << frames << " frames, " << played << " s of game time, scene \"" << scene
               << "\"\n";

@@ -14,14 +14,16 @@
 #include "lua/lua_system.h"
 #include "net/net_message_type.h"
 #include "net/network_system.h"
+#include "platform/core/module_path.h"
 #include "platform/core/private_file.h"
 #include "platform/core/string_util.h"
 #include "platform/settings/settings.h"
 #include "shell/logger.h"
 #include "xluaplus/xluaplus.h"
 
-#ifndef GS_XLUAPLUS_DEFAULT_PATH
-#define GS_XLUAPLUS_DEFAULT_PATH "libxluaplus.so"
+// Where the reference plug-in lies relative to this library in the build tree; installed, it lies beside it.
+#ifndef GS_XLUAPLUS_BUILD_DIR
+#define GS_XLUAPLUS_BUILD_DIR "."
 #endif
 
 static_assert(std::is_same_v<LuaStatic::LUAPLUS_HANDLE_SENDER, ::LUAPLUS_HANDLE_SENDER>);
@@ -42,9 +44,18 @@ struct Plugin {
     luaplus_close_fn close = nullptr;
 };
 
+// The default plug-in is found relative to the library holding this code, so an installed (or moved)
+// client loads its own copy and never one in a build tree.
+std::filesystem::path DefaultPluginPath() {
+    static const int anchor = 0;
+    return platform::FirstExisting(
+        platform::ModuleDirectory(&anchor),
+        {"libxluaplus.so", std::filesystem::path(GS_XLUAPLUS_BUILD_DIR) / "libxluaplus.so"});
+}
+
 std::filesystem::path ConfiguredPath() {
     auto settings = platform::Settings::Current();
-    std::filesystem::path path = GS_XLUAPLUS_DEFAULT_PATH;
+    std::filesystem::path path = DefaultPluginPath();
     if (settings) {
         const std::string configured = settings->GetString(LuaStatic::kPluginPathSetting);
         if (!configured.empty()) {
@@ -119,7 +130,8 @@ std::filesystem::path LuaStatic::PluginPath() {
 }
 
 bool LuaStatic::IsValidSaveKey(std::string_view key) {
-    if (key.empty() || IsBlank(key)) return false;
+    // Blank by any white space, U+3000 and the like included: such a key names no save a player could mean.
+    if (key.empty() || platform::IsBlankUnicode(key)) return false;
     if (key.find('\0') != std::string_view::npos) return false;
     if (key.find('/') != std::string_view::npos || key.find('\\') != std::string_view::npos) return false;
     if (key.find("..") != std::string_view::npos) return false;
@@ -210,7 +222,7 @@ int LoadDataBody(lua_State* L) {
     const char* s = lua_tolstring(L, -1, &n);
     const std::string key = s ? std::string(s, n) : std::string();
     lua_pop(L, 1);
-    if (key.empty() || IsBlank(key)) {
+    if (key.empty() || platform::IsBlankUnicode(key)) {
         lua_pushboolean(L, 0);
         return 1;
     }

@@ -1,9 +1,12 @@
 #include "ui/ui_module.h"
 
+#include "content/content_module.h"
 #include "events/events_module.h"
 #include "map/input/input_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/text/text_module.h"
+#include "platform/tween/tween_module.h"
 #include "platform/ui/ui_module.h"
 #include "shell/shell_module.h"
 
@@ -23,6 +26,11 @@ void RegisterUiTextPunctuationExtentionTypes();
 void RegisterUiToggleGroupTypes();
 void RegisterUiToggleItemTypes();
 void RegisterUiTrackTargetTypes();
+void RegisterUiTextExtendTypes();
+void RegisterUiTextUrlTypes();
+void RegisterTweenHelperTypes();
+void RegisterUiScrollerLineTypes();
+void RegisterUiScrollerViewTypes();
 void RegisterUiModule() {
     static const bool registered = [] {
         RegisterShellModule();
@@ -30,6 +38,10 @@ void RegisterUiModule() {
         RegisterMapInputModule();
         platform::RegisterPlatformReflectModule();
         platform::RegisterPlatformUiModule();
+        // The components draw texts, load sprites and use delayed calls.
+        platform::RegisterPlatformTextModule();
+        platform::RegisterPlatformTweenModule();
+        RegisterContentModule();
         platform::RunRegistration(&RegisterUiRootHelperTypes);
         platform::RunRegistration(&RegisterCameraGaussianBlurTypes);
         platform::RunRegistration(&RegisterEngineExtentionTypes);
@@ -44,6 +56,11 @@ void RegisterUiModule() {
         platform::RunRegistration(&RegisterUiToggleGroupTypes);
         platform::RunRegistration(&RegisterUiToggleItemTypes);
         platform::RunRegistration(&RegisterUiTrackTargetTypes);
+        platform::RunRegistration(&RegisterUiTextExtendTypes);
+        platform::RunRegistration(&RegisterUiTextUrlTypes);
+        platform::RunRegistration(&RegisterTweenHelperTypes);
+        platform::RunRegistration(&RegisterUiScrollerLineTypes);
+        platform::RunRegistration(&RegisterUiScrollerViewTypes);
         return true;
     }();
     (void)registered;

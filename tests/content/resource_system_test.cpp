@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -25,8 +27,10 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/lua/lua_env.h"
+#include "platform/ui/image.h"
 #include "support/listen_thread.h"
 #include "support/log_capture.h"
+#include "ui/engine_extention.h"
 
 using namespace content_shell_test;
 using platform::LogType;
@@ -519,6 +523,42 @@ TEST_F(ResourceSystemTest, RefusedTemplateIsLoggedWithFileObjectAndKey) {
     EXPECT_TRUE(said) << "no error line names the file, the object and the key";
 }
 
+// LoadPrefabAsync, a routine scripts start on CSCoroutine, answers with the template; a missing one with
+// none; and two loads of one atlas racing each other both answer, leaving it cached once.
+TEST_F(ResourceSystemTest, LoadPrefabAsyncAndRacingAtlasLoads) {
+    platform::LuaEnv env;
+    auto r = env.DoString(R"(found, missing = false, false
+        return CS.ResourceSystem.instance:LoadPrefabAsync("ui/Shop", function(name, obj)
+                   found = name .. "=" .. tostring(obj and obj.name) end),
+               CS.ResourceSystem.instance:LoadPrefabAsync("ui/None", function(name, obj)
+                   missing = name .. "=" .. tostring(obj) end))");
+    ASSERT_TRUE(r.ok) << r.error.message;
+    ASSERT_EQ(r.values.size(), 2u);
+    for (const auto& v : r.values) {
+        const HostRoutine* routine = v.AsBoxed().As<HostRoutine>();
+        ASSERT_NE(routine, nullptr);
+        rs->StartRoutine(routine->make());
+    }
+    ASSERT_TRUE(RunUntil(
+        [&] { return env.DoString("return found ~= false and missing ~= false").values[0].AsBool(); }));
+    EXPECT_EQ(env.DoString("return found").values[0].AsString(), "ui/Shop=Shop");
+    EXPECT_EQ(env.DoString("return missing").values[0].AsString(), "ui/None=nil");
+
+    std::vector<std::string> answers;
+    auto cb = Callback<LuaHandleLoadAtlasSprite>(
+        [&](const std::string&, const std::string& sprite, platform::Sprite* s) {
+            answers.push_back(sprite + "=" + (s ? s->name() : "nil"));
+        });
+    rs->LoadAtlasSprite("atlas/main.atlas", "coin", cb);
+    rs->LoadAtlasSprite("atlas/main.atlas", "gem", cb);  // before the first has answered
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 2; }));
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{"coin=coin(Clone)", "gem=gem(Clone)"}));
+    EXPECT_TRUE(rs->HasCachedAtlas("atlas/main.atlas"));
+    rs->LoadAtlasSprite("atlas/main.atlas", "coin", cb);
+    EXPECT_EQ(answers.size(), 3u) << "the cached atlas answers inside the call";
+}
+
 // The routine of InstantiatePrefabAsync answers (name, nil) when its parent is destroyed before it starts.
 TEST_F(ResourceSystemTest, InstantiateAsyncWithADeadParentAnswersNone) {
     platform::LuaEnv env;
@@ -742,6 +782,33 @@ TEST_F(ResourceSystemTest, BuiltInCatalogHasNothingToCheck) {
     EXPECT_TRUE(called);
     EXPECT_EQ(status, ResourceSystem::kSucceeded);
     EXPECT_TRUE(log.Has(LogType::Log, "开始检查更新"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceSystemTest, SetSpriteShowsTheLastRequestedSpriteWithItsTexture) {
+    platform::SceneObject* o = platform::SceneObject::CreateObject("icon", nullptr, true);
+    auto* image = o->AddComponent<platform::Image>();
+    EngineExtention::SetSprite(image, "icons/a.png");
+    EngineExtention::SetSprite(image, "icons/b.png");
+    // Loads finish on the content system's own time: wait in real time, with a deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!image->sprite() || image->sprite()->name() != "b") {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the sprite did not load";
+        world.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    RunUntil([] { return false; }, 30);  // a late answer for the first path would arrive here
+    ASSERT_NE(image->sprite(), nullptr);
+    EXPECT_EQ(image->sprite()->name(), "b") << "the later request wins";
+    EXPECT_NE(image->sprite()->texture(), nullptr) << "the sprite knows the picture it is cut from";
+    EXPECT_TRUE(image->enabled());
+    EXPECT_EQ(EngineExtention::GetReferenceName(image), "icons/b.png");
+    EngineExtention::SetSprite(image, "");
+    EXPECT_EQ(image->sprite(), nullptr);
+    EXPECT_FALSE(image->enabled()) << "an empty path clears and disables";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "map/input/input_module.h"
 
 #include "lua/lua_module.h"
+#include "platform/device/device_module.h"
 #include "platform/input/input_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
@@ -9,15 +10,28 @@
 
 // At the end of each class's .cpp.
 void RegisterSceneInputControllerTypes();
+void RegisterRangeCheckTypes();
+void RegisterFunctionTypes();
+void RegisterTouchJoystickTypes();
+void RegisterTouchJoystickSectorTypes();
+void RegisterTouchJoystickPanelTypes();
+void RegisterBattleMapInputControllerTypes();
 
 void RegisterMapInputModule() {
     static const bool registered = [] {
         RegisterShellModule();
         RegisterLuaModule();
         platform::RegisterPlatformInputModule();
+        platform::RegisterPlatformDeviceModule();
         platform::RegisterPlatformUiModule();
         platform::RegisterPlatformReflectModule();
         platform::RunRegistration(&RegisterSceneInputControllerTypes);
+        platform::RunRegistration(&RegisterRangeCheckTypes);
+        platform::RunRegistration(&RegisterFunctionTypes);
+        platform::RunRegistration(&RegisterTouchJoystickTypes);
+        platform::RunRegistration(&RegisterTouchJoystickSectorTypes);
+        platform::RunRegistration(&RegisterTouchJoystickPanelTypes);
+        platform::RunRegistration(&RegisterBattleMapInputControllerTypes);
         return true;
     }();
     (void)registered;

@@ -5,6 +5,7 @@
 
 // At the end of each class's .cpp.
 void RegisterApplicationTypes();
+void RegisterHandheldTypes();
 
 namespace platform {
 
@@ -12,6 +13,7 @@ void RegisterPlatformDeviceModule() {
     static const bool registered = [] {
         RegisterPlatformReflectModule();
         RunRegistration(&::RegisterApplicationTypes);
+        RunRegistration(&::RegisterHandheldTypes);
         return true;
     }();
     (void)registered;

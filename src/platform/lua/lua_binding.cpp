@@ -628,24 +628,59 @@ int ClassToString(lua_State* L) {
     return 1;
 }
 
+// A namespace ("Keel" of "Keel.ResourceAssetBundle") is a prefix of registered names that is no type itself.
+bool IsNamespace(std::string_view prefix) {
+    for (const TypeInfo* t : TypeRegistry::Instance().Types())
+        if (t->name.size() > prefix.size() + 1 && t->name.compare(0, prefix.size(), prefix) == 0 &&
+            t->name[prefix.size()] == '.')
+            return true;
+    return false;
+}
+
+int NamespaceIndex(lua_State* L);
+
+// Pushes what CS.<name> (or a namespace's member of that full name) is; false, pushing nothing, for none.
+bool PushCsEntry(lua_State* L, const std::string& name) {
+    LuaBinding& b = *LuaBinding::Of(L);
+    if (const TypeInfo* t = TypeRegistry::Instance().Find(name)) {
+        b.PushClassTable(L, *t);
+    } else if (const EnumInfo* e = TypeRegistry::Instance().FindEnum(name);
+               e && e->declaringTypeName.empty()) {
+        b.PushEnumTable(L, *e);
+    } else if (IsNamespace(name)) {
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushcclosure(L, &NamespaceIndex, 1);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Lookups of CS and of its namespace tables are cached in the table they were made on.
+int CacheCsEntry(lua_State* L, const std::string& name) {
+    if (!PushCsEntry(L, name)) return 0;
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, 1);
+    return 1;
+}
+
+int NamespaceIndex(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        if (!lua_istable(L, 1) || lua_type(L, 2) != LUA_TSTRING) return 0;
+        return CacheCsEntry(L, std::string(lua_tostring(L, lua_upvalueindex(1))) + "." + lua_tostring(L, 2));
+    });
+}
+
 int CsIndex(lua_State* L) {
     return LuaGuarded(L, [&] {
         if (!lua_istable(L, 1)) throw ReflectError("CS: table expected");
         if (lua_type(L, 2) != LUA_TSTRING) return 0;
-        std::string name = lua_tostring(L, 2);
-        LuaBinding& b = *LuaBinding::Of(L);
-        if (const TypeInfo* t = TypeRegistry::Instance().Find(name)) {
-            b.PushClassTable(L, *t);
-        } else if (const EnumInfo* e = TypeRegistry::Instance().FindEnum(name);
-                   e && e->declaringTypeName.empty()) {
-            b.PushEnumTable(L, *e);
-        } else {
-            return 0;
-        }
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, 1);
-        return 1;
+        return CacheCsEntry(L, lua_tostring(L, 2));
     });
 }
 

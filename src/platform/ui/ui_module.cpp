@@ -11,6 +11,8 @@ void RegisterEventSystemTypes();
 void RegisterEventTriggerTypes();
 void RegisterMaskTypes();
 void RegisterPointerEventDataTypes();
+void RegisterScrollRectTypes();
+void RegisterLayoutGroupTypes();
 
 namespace platform {
 
@@ -54,6 +56,8 @@ void RegisterPlatformUiModule() {
         RunRegistration(&RegisterToggleTypes);
         RunRegistration(&RegisterUiTweensTypes);
         RunRegistration(&RegisterCanvasScalerTypes);
+        RunRegistration(&::RegisterScrollRectTypes);
+        RunRegistration(&::RegisterLayoutGroupTypes);
         return true;
     }();
     (void)registered;

@@ -63,9 +63,10 @@ void UIRaycaster::Walk(Transform& t, bool blocks, const Rect& clip, int sortingO
         if (g && g->enabled() && g->raycastTarget() && blocks) {
             const auto c = rt->GetWorldCorners();
             const bool aligned = c[0].x == c[1].x && c[2].x == c[3].x && c[0].y == c[3].y && c[1].y == c[2].y;
-            m_Entries.push_back({g, ScreenRect(*rt), clip, aligned,
-                                 aligned ? Matrix4x4{} : rt->worldToLocalMatrix(), rt->rect(), sortingOrder,
-                                 ++depth});
+            const Rect box = Intersect(ScreenRect(*rt), clip);
+            m_Hot.push_back(
+                {box.x, box.y, box.x + box.width, box.y + box.height, sortingOrder, ++depth, aligned});
+            m_Entries.push_back({g, aligned ? Matrix4x4{} : rt->worldToLocalMatrix(), rt->rect()});
         }
     }
     for (Transform* child : t.children()) Walk(*child, blocks, childClip, sortingOrder, depth);
@@ -73,6 +74,7 @@ void UIRaycaster::Walk(Transform& t, bool blocks, const Rect& clip, int sortingO
 
 void UIRaycaster::Build() {
     m_Entries.clear();
+    m_Hot.clear();
     m_BuiltFrame = Time::frameCount();
     m_BuiltWorld = World::CurrentOrNull();
     if (!m_BuiltWorld) return;
@@ -96,22 +98,25 @@ void UIRaycaster::BuildForFrame() {
     if (m_BuiltFrame != Time::frameCount() || m_BuiltWorld != World::CurrentOrNull()) Build();
 }
 
-bool UIRaycaster::Hits(const Entry& e, const Vector2& p) const {
-    if (!Inside(e.box, p) || !Inside(e.clip, p)) return false;
-    if (e.axisAligned) return true;
+bool UIRaycaster::Hits(std::size_t i, const Vector2& p) const {
+    const Hot& h = m_Hot[i];
+    if (p.x < h.x0 || p.x > h.x1 || p.y < h.y0 || p.y > h.y1) return false;
+    if (h.axisAligned) return true;
+    const Entry& e = m_Entries[i];
     const Vector3 local = e.worldToLocal.MultiplyPoint3x4({p.x, p.y, 0.0f});
     return Inside(e.local, {local.x, local.y});
 }
 
 void UIRaycaster::RaycastAll(const Vector2& screen, std::vector<RaycastResult>& out) const {
     out.clear();
-    for (const Entry& e : m_Entries) {
-        if (!Hits(e, screen)) continue;
+    for (std::size_t i = 0; i < m_Hot.size(); ++i) {
+        if (!Hits(i, screen)) continue;
+        if (!m_Entries[i].graphic->IsRaycastLocationValid(screen, nullptr)) continue;
         RaycastResult r;
-        r.gameObject = Ref<SceneObject>(&e.graphic->sceneObject());
+        r.gameObject = Ref<SceneObject>(&m_Entries[i].graphic->sceneObject());
         r.screenPosition = screen;
-        r.sortingOrder = e.sortingOrder;
-        r.depth = e.depth;
+        r.sortingOrder = m_Hot[i].sortingOrder;
+        r.depth = m_Hot[i].depth;
         out.push_back(r);
     }
     std::stable_sort(out.begin(), out.end(), [](const RaycastResult& a, const RaycastResult& b) {
@@ -120,19 +125,21 @@ void UIRaycaster::RaycastAll(const Vector2& screen, std::vector<RaycastResult>& 
 }
 
 RaycastResult UIRaycaster::Raycast(const Vector2& screen) const {
-    const Entry* best = nullptr;
-    for (const Entry& e : m_Entries) {
-        if (!Hits(e, screen)) continue;
-        if (!best || e.sortingOrder > best->sortingOrder ||
-            (e.sortingOrder == best->sortingOrder && e.depth > best->depth))
-            best = &e;
+    // Later entries draw later within a sorting order, so the last hit of the highest order is on top.
+    std::size_t best = m_Hot.size();
+    for (std::size_t i = 0; i < m_Hot.size(); ++i) {
+        const Hot& h = m_Hot[i];
+        if (screen.x < h.x0 || screen.x > h.x1 || screen.y < h.y0 || screen.y > h.y1) continue;
+        if (best != m_Hot.size() && h.sortingOrder < m_Hot[best].sortingOrder) continue;
+        if (!h.axisAligned && !Hits(i, screen)) continue;
+        best = i;
     }
     RaycastResult r;
-    if (!best) return r;
-    r.gameObject = Ref<SceneObject>(&best->graphic->sceneObject());
+    if (best == m_Hot.size()) return r;
+    r.gameObject = Ref<SceneObject>(&m_Entries[best].graphic->sceneObject());
     r.screenPosition = screen;
-    r.sortingOrder = best->sortingOrder;
-    r.depth = best->depth;
+    r.sortingOrder = m_Hot[best].sortingOrder;
+    r.depth = m_Hot[best].depth;
     return r;
 }
 

@@ -31,19 +31,23 @@ public:
     static Rect ScreenRect(const class RectTransform& rt);
 
 private:
-    struct Entry {
-        Graphic* graphic;
-        Rect box;   // screen bounding box
-        Rect clip;  // screen clip of the masks above
-        bool axisAligned;
-        Matrix4x4 worldToLocal;
-        Rect local;
+    // What every ray tests, packed tight: the screen box already cut by the masks above.
+    struct Hot {
+        float x0, y0, x1, y1;
         int sortingOrder;
         int depth;
+        bool axisAligned;
     };
-    bool Hits(const Entry& e, const Vector2& p) const;
+    // What only a hit needs.
+    struct Entry {
+        Graphic* graphic;
+        Matrix4x4 worldToLocal;
+        Rect local;
+    };
+    bool Hits(std::size_t i, const Vector2& p) const;
     void Walk(class Transform& t, bool blocks, const Rect& clip, int sortingOrder, int& depth);
 
+    std::vector<Hot> m_Hot;
     std::vector<Entry> m_Entries;
     int m_BuiltFrame = -1;
     const void* m_BuiltWorld = nullptr;

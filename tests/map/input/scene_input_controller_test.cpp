@@ -183,6 +183,8 @@ namespace {
 // One session: a button, a scene input controller reporting to Lua, and a script of touches and keys, all
 // under the virtual clock; returns every log line written.
 std::string ReplaySession(const std::string& scriptText) {
+    ::RegisterMapInputModule();
+    ::RegisterUiModule();
     std::string log;
     const auto hook = Log::AddHook(
         [&](std::string_view message, std::string_view, LogType) { log += std::string(message) + "\n"; });
