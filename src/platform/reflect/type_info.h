@@ -95,15 +95,20 @@ public:
 
     // -1 when the overload cannot take these arguments, otherwise the summed fit (higher is better).
     int Score(std::span<const Value> args) const;
-    bool TakesCount(std::size_t count) const;
+    bool TakesCount(std::size_t count) const { return count >= minArgs && (isRaw || count <= params.size()); }
     // Checks the count, converts and calls; with by-reference parameters the result is a list:
     // [result (nil for void), ref values...]. Errors throw ReflectError naming "Type.Method".
     Value Invoke(void* self, std::span<const Value> args) const;
     // The i-th argument, or its default when the caller left it out.
-    const Value& Arg(std::span<const Value> args, std::size_t i) const;
+    const Value& Arg(std::span<const Value> args, std::size_t i) const {
+        return i < args.size() ? args[i] : DefaultArg(i);
+    }
     // "SetParent(Transform parent, bool worldPositionStays = true)".
     std::string Signature() const;
     std::string QualifiedName() const;
+
+private:
+    const Value& DefaultArg(std::size_t i) const;
 };
 
 // Overloads under one name; instance and static members keep separate groups.
