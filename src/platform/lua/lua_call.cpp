@@ -126,7 +126,47 @@ void* SelfOf(lua_State* L, const MethodBinding& mb) {
     return ValueSelfPointer(*static_cast<Value*>(ud));
 }
 
+// Numbers and bools straight from the stack into a method that takes only those; false, having done
+// nothing, when an argument is missing or of another type (the general path then explains).
+bool InvokeDirect(lua_State* L, const MethodInfo& m, void* self, int count, int& results) {
+    if (static_cast<std::size_t>(count) != m.params.size()) return false;
+    double args[MethodInfo::kMaxDirectArgs];
+    for (int i = 0; i < count; ++i) {
+        const TypeKind kind = m.params[static_cast<std::size_t>(i)].type->kind;
+        const int type = lua_type(L, 2 + i);
+        if (kind == TypeKind::Bool) {
+            if (type != LUA_TBOOLEAN) return false;
+            args[i] = lua_toboolean(L, 2 + i) ? 1 : 0;
+        } else {
+            if (type != LUA_TNUMBER) return false;
+            args[i] = lua_tonumber(L, 2 + i);
+        }
+    }
+    const MethodInfo::DirectResult r = m.direct(self, args, m);
+    results = 1;
+    switch (m.result->kind) {
+        case TypeKind::Void:
+            results = 0;
+            break;
+        case TypeKind::Bool:
+            lua_pushboolean(L, r.number != 0);
+            break;
+        case TypeKind::Int:
+            lua_pushinteger(L, static_cast<lua_Integer>(r.integer));
+            break;
+        default:
+            lua_pushnumber(L, static_cast<lua_Number>(r.number));
+            break;
+    }
+    return true;
+}
+
 int Invoke(lua_State* L, const MethodBinding& mb) {
+    if (mb.direct) {
+        void* self = SelfOf(L, mb);
+        int results = 0;
+        if (InvokeDirect(L, *mb.direct, self, lua_gettop(L) - 1, results)) return results;
+    }
     int first = 1;
     void* self = nullptr;
     if (mb.isConstructor) {
@@ -220,6 +260,8 @@ LuaBinding::MethodBinding& LuaBinding::NewMethodBinding(const TypeInfo* owner, c
             if (p.type && (p.type->kind == TypeKind::List || p.type->kind == TypeKind::Map))
                 mb->copiesTables = true;
     mb->overloads = std::move(overloads);
+    if (mb->overloads.size() == 1 && mb->overloads[0]->direct && !isStatic && !isConstructor)
+        mb->direct = mb->overloads[0];
     m_Methods.push_back(std::move(mb));
     return *m_Methods.back();
 }
