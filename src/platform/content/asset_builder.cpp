@@ -34,8 +34,11 @@ std::string AssetName(std::string_view entry) {
 static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::string_view text,
                                                const std::string& path, const SiblingReader& sibling,
                                                std::vector<std::string>* names, std::string* error) {
-    auto sheet = SpriteAtlas::ParseSheet(text, error);
-    if (!sheet) return nullptr;
+    auto sheet = SpriteAtlas::ParseSheet(text);
+    if (!sheet) {
+        if (error) *error = sheet.message();
+        return nullptr;
+    }
     std::string pagePath = ResolveBeside(path, sheet->page);
     if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath)) {
         if (error) *error = "sprite atlas " + name + ": page \"" + sheet->page + "\" is not a relative path";
@@ -104,9 +107,9 @@ bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, 
             return true;
         }
         case ResourceType::VideoClip: {
-            auto clip = VideoClip::Parse(AsText(bytes), name, error);
-            if (!clip) return false;
-            asset = std::move(clip);
+            auto clip = VideoClip::Parse(AsText(bytes), name);
+            if (!clip) return fail(clip.status());
+            asset = std::move(*clip);
             return true;
         }
         case ResourceType::SkeletonData: {
