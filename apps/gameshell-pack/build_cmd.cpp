@@ -21,6 +21,7 @@
 #include "platform/content/sprite_atlas.h"
 #include "platform/json/json_reader.h"
 #include "platform/skeleton/skeleton_json.h"
+#include "previous_scripts.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -239,11 +240,15 @@ void CopyFile(const fs::path& from, const fs::path& to) {
 }
 
 void WriteText(const fs::path& file, const std::string& text) {
-    std::string error;
-    if (!platform::WriteFileAtomic(file, text, &error)) throw PackError(error);
+    if (platform::Status written = platform::WriteFileAtomic(file, text); !written)
+        throw PackError(written.message());
 }
 
 }  // namespace
+
+bool PackGlob(std::string_view pattern, std::string_view path) {
+    return Glob(pattern, path);
+}
 
 PackBuildResult RunPackBuild(const PackBuildOptions& options) {
     std::error_code ec;
@@ -286,6 +291,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         if (!options.scriptKey) throw PackError("the content has scripts but no script key was given");
         key = options.scriptKey();
     }
+    std::optional<PreviousScripts> previous;
+    if (!options.previous.empty()) previous = PreviousScripts::Load(options.previous);
 
     struct Planned {
         const Group* group;
@@ -332,7 +339,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
             auto text = platform::ReadFileText(full, 1ull << 30);
             if (!text) throw PackError("cannot read " + full.string());
             auto plain = std::vector<std::uint8_t>(text->begin(), text->end());
-            auto sealed = AESEncryption::Encrypt(plain, key, 4096);
+            auto reused = previous ? previous->Reuse(rel + ".bytes", plain, key) : std::nullopt;
+            auto sealed = reused ? std::move(*reused) : AESEncryption::Encrypt(plain, key, 4096);
             plan.entries.push_back({rel + ".bytes", std::move(sealed), true});
             add(address + ".bytes", ResourceType::TextAsset, rel + ".bytes", {"lua"});
         } else {
@@ -438,6 +446,8 @@ static const PackCommandRegistration kBuild{
         sub->add_option("--manifest", options->manifest, "manifest file (default: <source>/content.json)");
         sub->add_option("--version", options->version, "content version (default: the manifest's)");
         sub->add_option("--buildnum", options->buildnum, "build number written to assetbundlemap");
+        sub->add_option("--previous", options->previous,
+                        "the last release's output folder: unchanged scripts keep their encrypted bytes");
         sub->add_flag("--quiet", options->quiet, "no progress line");
         sub->callback([options, &context] {
             options->scriptKey = [&context] { return context.SecretKey(); };

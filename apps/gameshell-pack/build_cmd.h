@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct PackBuildOptions {
     std::filesystem::path source;
@@ -21,6 +22,8 @@ struct PackBuildOptions {
     std::filesystem::path manifest;  // empty: <source>/content.json
     std::string version;             // overrides the manifest's
     std::string buildnum;
+    // The last release's output folder: scripts whose plain text is unchanged keep their encrypted bytes.
+    std::filesystem::path previous;
     // Scripts are encrypted with it; asked for only when the folder has scripts.
     std::function<std::string()> scriptKey;
     bool quiet = false;
@@ -33,6 +36,9 @@ struct PackBuildResult {
     std::uint64_t bytes = 0;
     std::filesystem::path catalog;
 };
+
+// The manifest's file patterns: '/'-separated, "**" crosses segments, "*" and "?" do not.
+bool PackGlob(std::string_view pattern, std::string_view path);
 
 // Throws PackError with a clear message on bad input.
 PackBuildResult RunPackBuild(const PackBuildOptions& options);

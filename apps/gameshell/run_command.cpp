@@ -1,4 +1,5 @@
 // gameshell run: boots the client on an application data folder and runs its frames.
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -103,6 +104,13 @@ int Run(const RunOptions& o) {
     }
 
     // The renderer exists only when asked for: --render none costs no context and no per-frame work.
+    struct SceneStats {
+        int frames = 0;
+        long drawCalls = 0;
+        int maxDrawCalls = 0;
+        double ms = 0;
+    };
+    std::map<std::string, SceneStats> sceneStats;
     std::unique_ptr<platform::RenderSystem> renderer;
     std::shared_ptr<platform::SdlInputTranslator> windowInput;
     platform::ScreenshotSchedule shots;
@@ -129,6 +137,15 @@ int Run(const RunOptions& o) {
             renderer->context().SetEventSink([windowInput](const void* event) { windowInput->Feed(event); });
         }
         shots.Attach(*renderer, client.world());
+        // Per scene: frames drawn, draw calls and milliseconds, printed at the end of the run.
+        renderer->AddFrameDrawn([&sceneStats, r = renderer.get()](int) {
+            SceneStats& st = sceneStats[platform::SceneManager::GetActiveScene().name()];
+            const auto& f = r->lastFrame();
+            ++st.frames;
+            st.drawCalls += f.drawCalls;
+            st.maxDrawCalls = std::max(st.maxDrawCalls, f.drawCalls);
+            st.ms += f.milliseconds;
+        });
     }
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
     platform::SceneManager::AddSceneLoaded([](platform::Scene& scene, platform::LoadSceneMode) {
@@ -161,6 +178,10 @@ int Run(const RunOptions& o) {
         std::cout << "gameshell: rendered " << renderer->framesDrawn() << " frames at " << renderer->width()
                   << "x" << renderer->height() << ", last frame " << f.drawCalls << " draw calls, "
                   << f.milliseconds << " ms\n";
+        for (const auto& [name, st] : sceneStats)
+            std::cout << "gameshell: scene \"" << name << "\": " << st.frames << " frames drawn, "
+                      << double(st.drawCalls) / st.frames << " draw calls (max " << st.maxDrawCalls << "), "
+                      << st.ms / st.frames << " ms per frame\n";
     }
     shots.Detach();
     player.reset();

@@ -174,8 +174,10 @@ def main() -> int:
     with gsdemo.DevServer(tools, layout, on_line=console.server_line) as server:
         console.server = server
         print(paint("1", f"== gameshell-devserver: CDN http://{server.http}, game server {server.tcp}"))
+        # GS_DEMO_CLIENT_ARGS adds client options, e.g. "--render offscreen --screenshot-every 60 --screenshot-dir d".
         command = gsdemo.client_command(tools, layout, server, data_dir, args.clock,
-                                        ["--seconds", str(args.max_seconds or (50 if args.clock == "real" else 100000))])
+                                        ["--seconds", str(args.max_seconds or (50 if args.clock == "real" else 100000))]
+                                        + os.environ.get("GS_DEMO_CLIENT_ARGS", "").split())
         print(paint("1", "== gameshell run --auto-confirm --clock " + args.clock + " --data-dir " + str(data_dir)))
         stop = threading.Event()
         watcher = threading.Thread(target=console.watch_download, args=(stop,), daemon=True)

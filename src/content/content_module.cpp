@@ -8,8 +8,14 @@
 #include "shell/shell_module.h"
 
 // At the end of each class's .cpp.
+void RegisterAsyncLoadAssetTypes();
+void RegisterAsyncLoadBundleTypes();
+void RegisterAsyncLoadRequestTypes();
 void RegisterLocalAssetBundleMapTypes();
+void RegisterManifestTypes();
 void RegisterMrvVersionTypes();
+void RegisterResourceAssetBundleTypes();
+void RegisterResourceEditorTypes();
 void RegisterResourceReferenceTypes();
 void RegisterResourceSystemTypes();
 void RegisterVersionDescTypes();
@@ -28,6 +34,13 @@ void RegisterContentModule() {
         platform::RunRegistration(&RegisterResourceSystemTypes);
         platform::RunRegistration(&RegisterVersionDescTypes);
         platform::RunRegistration(&RegisterVersionSystemTypes);
+        // The asset-bundle backend: the operations' base before the operations, they before the backends.
+        platform::RunRegistration(&RegisterManifestTypes);
+        platform::RunRegistration(&RegisterAsyncLoadRequestTypes);
+        platform::RunRegistration(&RegisterAsyncLoadBundleTypes);
+        platform::RunRegistration(&RegisterAsyncLoadAssetTypes);
+        platform::RunRegistration(&RegisterResourceAssetBundleTypes);
+        platform::RunRegistration(&RegisterResourceEditorTypes);
         return true;
     }();
     (void)registered;

@@ -14,14 +14,16 @@
 #include "lua/lua_system.h"
 #include "net/net_message_type.h"
 #include "net/network_system.h"
+#include "platform/core/module_path.h"
 #include "platform/core/private_file.h"
 #include "platform/core/string_util.h"
 #include "platform/settings/settings.h"
 #include "shell/logger.h"
 #include "xluaplus/xluaplus.h"
 
-#ifndef GS_XLUAPLUS_DEFAULT_PATH
-#define GS_XLUAPLUS_DEFAULT_PATH "libxluaplus.so"
+// Where the reference plug-in lies relative to this library in the build tree; installed, it lies beside it.
+#ifndef GS_XLUAPLUS_BUILD_DIR
+#define GS_XLUAPLUS_BUILD_DIR "."
 #endif
 
 static_assert(std::is_same_v<LuaStatic::LUAPLUS_HANDLE_SENDER, ::LUAPLUS_HANDLE_SENDER>);
@@ -42,9 +44,18 @@ struct Plugin {
     luaplus_close_fn close = nullptr;
 };
 
+// The default plug-in is found relative to the library holding this code, so an installed (or moved)
+// client loads its own copy and never one in a build tree.
+std::filesystem::path DefaultPluginPath() {
+    static const int anchor = 0;
+    return platform::FirstExisting(
+        platform::ModuleDirectory(&anchor),
+        {"libxluaplus.so", std::filesystem::path(GS_XLUAPLUS_BUILD_DIR) / "libxluaplus.so"});
+}
+
 std::filesystem::path ConfiguredPath() {
     auto settings = platform::Settings::Current();
-    std::filesystem::path path = GS_XLUAPLUS_DEFAULT_PATH;
+    std::filesystem::path path = DefaultPluginPath();
     if (settings) {
         const std::string configured = settings->GetString(LuaStatic::kPluginPathSetting);
         if (!configured.empty()) {
@@ -200,6 +211,7 @@ int LoadDataBody(lua_State* L) {
         return luaL_error(L, "can not get tostring in LoadData:");
     }
     if (lua_isnil(L, 1)) {
+        lua_pop(L, 1);  // tostring
         lua_pushboolean(L, 0);
         return 1;
     }

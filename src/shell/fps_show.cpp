@@ -2,6 +2,7 @@
 
 #include "platform/core/time.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/text/immediate_gui.h"
 
 void FPSShow::Awake() {
     style.fontSize = 20;
@@ -32,6 +33,7 @@ void FPSShow::OnGUI() {
     }
     guiDepth = 50000;
     label = "FPS:" + std::to_string(m_FPS);
+    platform::ImmediateGui::Label(rect, label, style.fontSize, style.normalTextColor);
 }
 
 void RegisterFpsShowTypes() {

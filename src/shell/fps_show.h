@@ -1,7 +1,7 @@
 #pragma once
 // Frame-rate overlay: counts the frames of each second while `display` is on and keeps the label it shows.
-// The headless engine has no immediate-mode GUI pass; OnGUI runs after each frame's late update instead and
-// leaves its label in `label` (with the drawing depth in `guiDepth`) for whoever presents it.
+// OnGUI runs after each frame's late update, keeps its label in `label` (with the drawing depth in
+// `guiDepth`) and draws it through the platform's immediate-mode label when a renderer is on.
 #include <string>
 
 #include "platform/core/behaviour.h"

@@ -44,6 +44,16 @@ void LoadSpriteFor(const std::string& path, std::function<void(platform::Sprite*
                             LuaHandleLoadAtlasSprite(Answer<platform::Sprite>(2, std::move(done))));
 }
 
+// Owns the sprite made for a web picture, for as long as the image's object lives (the next picture replaces
+// it).
+class WebSpriteHolder : public platform::Component {
+public:
+    WebSpriteHolder() = default;
+    // A copy of the object fetches its own picture.
+    WebSpriteHolder& operator=(const WebSpriteHolder&) { return *this; }
+    std::unique_ptr<platform::Sprite> sprite;
+};
+
 }  // namespace
 
 void EngineExtention::SetReferenceName(platform::Component* obj, const std::string& key) {

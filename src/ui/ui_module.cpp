@@ -1,9 +1,12 @@
 #include "ui/ui_module.h"
 
+#include "content/content_module.h"
 #include "events/events_module.h"
 #include "map/input/input_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/text/text_module.h"
+#include "platform/tween/tween_module.h"
 #include "platform/ui/ui_module.h"
 #include "shell/shell_module.h"
 
@@ -26,6 +29,8 @@ void RegisterUiTrackTargetTypes();
 void RegisterTweenHelperTypes();
 void RegisterUiScrollerLineTypes();
 void RegisterUiScrollerViewTypes();
+void RegisterUiTextExtendTypes();
+void RegisterUiTextUrlTypes();
 void RegisterUiModule() {
     static const bool registered = [] {
         RegisterShellModule();
@@ -33,6 +38,10 @@ void RegisterUiModule() {
         RegisterMapInputModule();
         platform::RegisterPlatformReflectModule();
         platform::RegisterPlatformUiModule();
+        // The components draw texts, load sprites and use delayed calls.
+        platform::RegisterPlatformTextModule();
+        platform::RegisterPlatformTweenModule();
+        RegisterContentModule();
         platform::RunRegistration(&RegisterUiRootHelperTypes);
         platform::RunRegistration(&RegisterCameraGaussianBlurTypes);
         platform::RunRegistration(&RegisterEngineExtentionTypes);
@@ -50,6 +59,8 @@ void RegisterUiModule() {
         platform::RunRegistration(&RegisterTweenHelperTypes);
         platform::RunRegistration(&RegisterUiScrollerLineTypes);
         platform::RunRegistration(&RegisterUiScrollerViewTypes);
+        platform::RunRegistration(&RegisterUiTextExtendTypes);
+        platform::RunRegistration(&RegisterUiTextUrlTypes);
         return true;
     }();
     (void)registered;

@@ -1,9 +1,15 @@
 // The script face of the skeletal animation control: completion and event callbacks reach Lua functions,
 // track handles are readable, and the static helpers are reachable under CS.
+#include "anim/anim_module.h"
 #include "anim/anim_test_util.h"
 #include "anim/spine_play_controller.h"
 #include "platform/lua/lua_env.h"
 #include "platform/skeleton/skeleton_renderer.h"
+#include "support/registration.h"
+
+// The script face of what this program tests, registered before its first test.
+const auto* const kTypes =
+    ::testing::AddGlobalTestEnvironment(new testsupport::Registration(&RegisterAnimModule));
 
 using namespace platform;
 

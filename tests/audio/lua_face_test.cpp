@@ -1,10 +1,16 @@
 // What scripts see of the audio service and its components.
 #include <gtest/gtest.h>
 
+#include "audio/audio_module.h"
 #include "audio/audio_system_fixture.h"
 #include "audio/play_audio_component.h"
 #include "platform/core/scene_object.h"
 #include "platform/lua/lua_env.h"
+#include "support/registration.h"
+
+// The script face of what this program tests, registered before its first test.
+const auto* const kTypes =
+    ::testing::AddGlobalTestEnvironment(new testsupport::Registration(&RegisterAudioModule));
 
 namespace {
 

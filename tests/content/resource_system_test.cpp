@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -25,8 +26,10 @@
 #include "platform/core/world.h"
 #include "platform/http/http_client.h"
 #include "platform/lua/lua_env.h"
+#include "platform/ui/image.h"
 #include "support/listen_thread.h"
 #include "support/log_capture.h"
+#include "ui/engine_extention.h"
 
 using namespace content_shell_test;
 using platform::LogType;
@@ -742,6 +745,33 @@ TEST_F(ResourceSystemTest, BuiltInCatalogHasNothingToCheck) {
     EXPECT_TRUE(called);
     EXPECT_EQ(status, ResourceSystem::kSucceeded);
     EXPECT_TRUE(log.Has(LogType::Log, "开始检查更新"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceSystemTest, SetSpriteShowsTheLastRequestedSpriteWithItsTexture) {
+    platform::SceneObject* o = platform::SceneObject::CreateObject("icon", nullptr, true);
+    auto* image = o->AddComponent<platform::Image>();
+    EngineExtention::SetSprite(image, "icons/a.png");
+    EngineExtention::SetSprite(image, "icons/b.png");
+    // Loads finish on the content system's own time: wait in real time, with a deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!image->sprite() || image->sprite()->name() != "b") {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the sprite did not load";
+        world.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    RunUntil([] { return false; }, 30);  // a late answer for the first path would arrive here
+    ASSERT_NE(image->sprite(), nullptr);
+    EXPECT_EQ(image->sprite()->name(), "b") << "the later request wins";
+    EXPECT_NE(image->sprite()->texture(), nullptr) << "the sprite knows the picture it is cut from";
+    EXPECT_TRUE(image->enabled());
+    EXPECT_EQ(EngineExtention::GetReferenceName(image), "icons/b.png");
+    EngineExtention::SetSprite(image, "");
+    EXPECT_EQ(image->sprite(), nullptr);
+    EXPECT_FALSE(image->enabled()) << "an empty path clears and disables";
 }
 
 }  // namespace

@@ -264,9 +264,9 @@ inline std::vector<platform::LocationPtr> PublishedBundles(const fs::path& catal
 inline ::testing::AssertionResult AllVerified(const fs::path& cacheDir, const fs::path& catalogFile) {
     platform::BundleCache cache(cacheDir);
     for (const auto& b : PublishedBundles(catalogFile)) {
-        std::string error;
         if (!cache.IsCached(*b)) return ::testing::AssertionFailure() << b->PrimaryKey << " is not cached";
-        if (!cache.Verify(*b, &error)) return ::testing::AssertionFailure() << b->PrimaryKey << ": " << error;
+        if (platform::Status verified = cache.Verify(*b); !verified)
+            return ::testing::AssertionFailure() << b->PrimaryKey << ": " << verified.message();
     }
     return ::testing::AssertionSuccess();
 }

@@ -11,6 +11,11 @@
 #include "platform/tilemap/grid.h"
 #include "platform/tilemap/tile.h"
 #include "platform/tilemap/tilemap.h"
+#include "support/registration.h"
+
+// The script face of what this program tests, registered before its first test.
+const auto* const kTypes =
+    ::testing::AddGlobalTestEnvironment(new testsupport::Registration(&RegisterMapModule));
 
 using namespace luahost;
 

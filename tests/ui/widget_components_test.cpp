@@ -15,18 +15,23 @@
 #include "platform/text/text_layout.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/pointer_event_data.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/text.h"
 #include "render_fixture.h"
+#include "shell/fps_show.h"
 #include "ui/camera_gaussian_blur.h"
 #include "ui/mrv_tools.h"
 #include "ui/scene_object_extention.h"
 #include "ui/transform_extention.h"
 #include "ui/ui_follow_target.h"
 #include "ui/ui_image_solid_color.h"
+#include "ui/ui_module.h"
 #include "ui/ui_screen_blur_texture.h"
 #include "ui/ui_sector_layout.h"
+#include "ui/ui_text_extend.h"
 #include "ui/ui_text_punctuation_extention.h"
+#include "ui/ui_text_url.h"
 #include "ui/ui_toggle_group.h"
 #include "ui/ui_toggle_item.h"
 #include "ui/ui_track_target.h"
@@ -36,6 +41,7 @@ namespace {
 
 class Widgets : public RenderFixture {
 protected:
+    bool registered = (RegisterUiModule(), true);
     Text* Paragraph(float width, int size = 16) {
         SceneObject* canvas = &OverlayCanvas()->sceneObject();
         auto* t = Element("text", canvas, {0, 0, width, 200})->AddComponent<Text>();
@@ -328,6 +334,102 @@ TEST_F(Widgets, SolidColourAndBlurChangeWhatIsDrawn) {
     Frame();
     EXPECT_EQ(raw->texture(), grab->texture());
     EXPECT_FALSE(grab->isPerformingScreenGrab) << "once per enable";
+}
+
+TEST_F(Widgets, LinkLabelSitsOverTheLinkNameAndOpensOnClick) {
+    Text* paragraph = Paragraph(120);
+    SceneObject* urlObj = Make("txtUrl", &paragraph->sceneObject(), true);
+    auto* label = urlObj->AddComponent<Text>();
+    auto* link = paragraph->sceneObject().AddComponent<UITextUrl>();
+    link->txtContent = Ref<Text>(paragraph);
+    link->txtUrlName = Ref<Text>(label);
+    std::vector<std::string> opened;
+    UITextUrl::SetUrlOpener([&opened](const std::string& url) { opened.push_back(url); });
+    struct Case {
+        const char* name;
+        std::string text, url, urlName;
+        bool shown;
+        int line;  // of the link name
+    };
+    const Case cases[] = {
+        {"first line", "see terms here", "https://example.test/t", "terms", true, 0},
+        {"wrapped to the second line", "please read the privacy notice", "https://example.test/p", "notice",
+         true, 1},
+        {"no address", "plain text", "", "x", false, -1},
+        {"no name", "plain text", "https://example.test", "", false, -1},
+    };
+    for (const Case& c : cases) {
+        link->SetTextAndUrl(c.text, c.url, c.urlName);
+        Frame();
+        EXPECT_EQ(urlObj->activeSelf(), c.shown) << c.name;
+        if (!c.shown) {
+            EXPECT_EQ(link->m_url, "") << c.name;
+            EXPECT_EQ(paragraph->text(), c.text) << c.name;
+            continue;
+        }
+        EXPECT_EQ(label->text(), c.urlName) << c.name;
+        EXPECT_NE(paragraph->text().find("<color=#0000000>" + c.urlName + "</color>"), std::string::npos)
+            << c.name;
+        const auto* rt = label->rectTransform();
+        TextGenerator gen;
+        gen.Populate(paragraph->text(), TextLayout::GetGenerationSettings(*paragraph));
+        const float lineTop = gen.lines()[c.line].topY;
+        EXPECT_NEAR(rt->anchoredPosition().y, lineTop, 0.5f) << c.name << ": y is the top of the link's line";
+        EXPECT_GT(rt->sizeDelta().x, 0.0f) << c.name;
+        EXPECT_NEAR(rt->sizeDelta().y, 16.0f, 0.5f) << c.name << ": one line of the font size";
+    }
+    link->SetTextAndUrl("see terms here", "https://example.test/t", "terms");
+    PointerEventData click;
+    click.pointerCurrentRaycast.gameObject = Ref<SceneObject>(&paragraph->sceneObject());
+    link->OnPointerClick(click);
+    EXPECT_TRUE(opened.empty()) << "only a click on the object named txtUrl opens the link";
+    click.pointerCurrentRaycast.gameObject = Ref<SceneObject>(urlObj);
+    link->OnPointerClick(click);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.test/t"});
+    UITextUrl::SetUrlOpener({});
+}
+
+TEST_F(Widgets, SingleLineTextsTakeTheirOwnAlignment) {
+    SceneObject* canvas = &OverlayCanvas()->sceneObject();
+    auto lit = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += Pixel(x, y).r > 100;
+        return n;
+    };
+    Text* one = Element("one", canvas, {0, 60, 160, 60})->AddComponent<Text>();
+    one->SetText("ab");
+    one->SetFontSize(16);
+    Frame();
+    EXPECT_GT(lit(0, 40, 90, 120), 0) << "upper left without the component";
+    one->sceneObject().AddComponent<UITextExtend>();
+    Frame();
+    EXPECT_EQ(lit(0, 40, 90, 120), 0);
+    EXPECT_GT(lit(60, 100, 75, 105), 0) << "middle centre with it";
+    Text* two = Element("two", canvas, {0, 0, 30, 60})->AddComponent<Text>();
+    two->SetText("ab cd ef");
+    two->SetFontSize(16);
+    two->sceneObject().AddComponent<UITextExtend>();
+    Frame();
+    EXPECT_GT(lit(0, 30, 44, 60), 0) << "several lines keep the component's upper-left alignment";
+    Make("plain")->AddComponent<UITextExtend>();
+    EXPECT_TRUE(LoggedContaining("UITextExtend not found UI.Text Component, object=plain"));
+}
+
+TEST_F(Widgets, FpsShowDrawsItsLabel) {
+    auto* fps = Make("fps")->AddComponent<FPSShow>();
+    fps->rect = Rect(4, 4, 150, 40);  // from the top-left
+    Frame();
+    int lit = 0;
+    for (int y = kHeight - 40; y < kHeight - 4; ++y)
+        for (int x = 4; x < 100; ++x) lit += Pixel(x, y).r > 128;
+    EXPECT_EQ(lit, 0) << "nothing while display is off";
+    fps->display = true;
+    Frame();
+    EXPECT_EQ(fps->label.rfind("FPS:", 0), 0u);
+    for (int y = kHeight - 40; y < kHeight - 4; ++y)
+        for (int x = 4; x < 100; ++x) lit += Pixel(x, y).r > 128 && Pixel(x, y).g < 80;
+    EXPECT_GT(lit, 20) << "red label pixels in the top-left corner";
 }
 
 }  // namespace

@@ -31,15 +31,14 @@ bool ValidBundle(const ResourceLocation& bundle) {
 
 }  // namespace
 
-bool WriteFileAtomic(const fs::path& file, std::string_view data, std::string* error) {
+Status WriteFileAtomic(const fs::path& file, std::string_view data) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     fs::path temp = file;
     temp += ".tmp" + std::to_string(::getpid());
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {
-        if (error) *error = "cannot write " + temp.string() + ": " + std::strerror(errno);
-        return false;
+        return Status::Error("cannot write " + temp.string() + ": " + std::strerror(errno));
     }
     bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     int err = ok ? 0 : errno;
@@ -50,18 +49,16 @@ bool WriteFileAtomic(const fs::path& file, std::string_view data, std::string* e
     if (!ok) {
         if (!err) err = errno;
         fs::remove(temp, ec);
-        if (error)
-            *error = "cannot write " + file.string() + ": " +
-                     (err == ENOSPC ? std::string("the disk is full") : std::string(std::strerror(err)));
-        return false;
+        return Status::Error(
+            "cannot write " + file.string() + ": " +
+            (err == ENOSPC ? std::string("the disk is full") : std::string(std::strerror(err))));
     }
     fs::rename(temp, file, ec);
     if (ec) {
         fs::remove(temp, ec);
-        if (error) *error = "cannot rename into " + file.string() + ": " + ec.message();
-        return false;
+        return Status::Error("cannot rename into " + file.string() + ": " + ec.message());
     }
-    return true;
+    return Status::Ok();
 }
 
 std::optional<std::string> ReadFileText(const fs::path& file, std::uint64_t maxBytes) {
@@ -113,12 +110,11 @@ std::uint64_t BundleCache::PartialSize(const ResourceLocation& bundle) const {
     return ec ? 0 : size;
 }
 
-bool BundleCache::Commit(const ResourceLocation& bundle, const fs::path& temp, std::string* error) {
+Status BundleCache::Commit(const ResourceLocation& bundle, const fs::path& temp) {
     std::error_code ec;
     auto fail = [&](std::string message) {
         fs::remove(temp, ec);
-        if (error) *error = "bundle " + bundle.PrimaryKey + ": " + std::move(message);
-        return false;
+        return Status::Error("bundle " + bundle.PrimaryKey + ": " + std::move(message));
     };
     if (!ValidBundle(bundle)) return fail("invalid bundle name or hash");
     std::uint64_t size = 0;
@@ -138,24 +134,20 @@ bool BundleCache::Commit(const ResourceLocation& bundle, const fs::path& temp, s
         std::string n = e.path().filename().string();
         if (n.rfind(part.filename().string(), 0) == 0) fs::remove(e.path(), ec);
     }
-    return true;
+    return Status::Ok();
 }
 
-bool BundleCache::Verify(const ResourceLocation& bundle, std::string* error) {
-    if (!ValidBundle(bundle)) {
-        if (error) *error = "bundle " + bundle.PrimaryKey + ": invalid bundle name or hash";
-        return false;
-    }
+Status BundleCache::Verify(const ResourceLocation& bundle) {
+    if (!ValidBundle(bundle))
+        return Status::Error("bundle " + bundle.PrimaryKey + ": invalid bundle name or hash");
     fs::path file = BundlePath(bundle);
     std::uint64_t size = 0;
     auto hash = Sha256FileHex(file, &size);
-    if (hash && size == bundle.Size && *hash == bundle.Hash) return true;
+    if (hash && size == bundle.Size && *hash == bundle.Hash) return Status::Ok();
     std::error_code ec;
     if (hash) fs::remove(file, ec);
-    if (error)
-        *error = "bundle " + bundle.PrimaryKey +
-                 (hash ? ": cached copy does not match its SHA-256; removed" : ": not in the cache");
-    return false;
+    return Status::Error("bundle " + bundle.PrimaryKey +
+                         (hash ? ": cached copy does not match its SHA-256; removed" : ": not in the cache"));
 }
 
 std::size_t BundleCache::CleanUnreferenced(const std::vector<const ResourceLocation*>& keep) {
@@ -188,24 +180,19 @@ std::size_t BundleCache::CleanUnreferenced(const std::vector<const ResourceLocat
     return removed;
 }
 
-bool BundleCache::Clear(std::string* error) {
+Status BundleCache::Clear() {
     std::error_code ec;
     fs::remove_all(m_Root, ec);
-    if (ec) {
-        if (error) *error = "cannot clear the content cache " + m_Root.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    if (ec) return Status::Error("cannot clear the content cache " + m_Root.string() + ": " + ec.message());
+    return Status::Ok();
 }
 
-bool BundleCache::EnsureSpace(std::uint64_t bytes, std::string* error) const {
-    if (bytes == 0 || !freeSpace) return true;
+Status BundleCache::EnsureSpace(std::uint64_t bytes) const {
+    if (bytes == 0 || !freeSpace) return Status::Ok();
     auto available = freeSpace(m_Root);
-    if (!available || *available >= bytes) return true;
-    if (error)
-        *error = "not enough disk space for the download: " + FormatBytes(bytes) + " needed, " +
-                 FormatBytes(*available) + " free";
-    return false;
+    if (!available || *available >= bytes) return Status::Ok();
+    return Status::Error("not enough disk space for the download: " + FormatBytes(bytes) + " needed, " +
+                         FormatBytes(*available) + " free");
 }
 
 std::string BundleCache::CatalogStem(std::string_view url) {
@@ -217,14 +204,13 @@ std::string BundleCache::CatalogStem(std::string_view url) {
     return "catalog_" + Sha256Hex(url).substr(0, 16);
 }
 
-bool BundleCache::StoreCatalog(std::string_view url, std::string_view json, std::string_view hash,
-                               std::string* error) {
+Status BundleCache::StoreCatalog(std::string_view url, std::string_view json, std::string_view hash) {
     fs::path dir = m_Root / "catalogs";
     std::string stem = CatalogStem(url);
     // The catalog goes last: a catalog file is only listed when its sidecars are already there.
-    return WriteFileAtomic(dir / (stem + ".url"), url, error) &&
-           WriteFileAtomic(dir / (stem + ".hash"), hash, error) &&
-           WriteFileAtomic(dir / (stem + ".json"), json, error);
+    if (Status s = WriteFileAtomic(dir / (stem + ".url"), url); !s) return s;
+    if (Status s = WriteFileAtomic(dir / (stem + ".hash"), hash); !s) return s;
+    return WriteFileAtomic(dir / (stem + ".json"), json);
 }
 
 std::vector<BundleCache::CachedCatalog> BundleCache::Catalogs() const {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/content/resource_location.h"
+#include "platform/core/status.h"
 
 namespace platform {
 
@@ -35,17 +36,17 @@ public:
 
     // Checks the finished temporary file against the catalog's size and SHA-256 and renames it into
     // place. On a mismatch the file is deleted and the error names expected and actual values.
-    bool Commit(const ResourceLocation& bundle, const std::filesystem::path& temp, std::string* error);
+    Status Commit(const ResourceLocation& bundle, const std::filesystem::path& temp);
     // Hashes the cached file again; a file that no longer matches is deleted.
-    bool Verify(const ResourceLocation& bundle, std::string* error);
+    Status Verify(const ResourceLocation& bundle);
 
     // Deletes every cached or partial bundle whose (name, hash) is not listed.
     std::size_t CleanUnreferenced(const std::vector<const ResourceLocation*>& keep);
     // Deletes the whole cache, catalogs included.
-    bool Clear(std::string* error);
+    Status Clear();
 
     // Fails with a clear message when the folder's file system has less than `bytes` available.
-    bool EnsureSpace(std::uint64_t bytes, std::string* error) const;
+    Status EnsureSpace(std::uint64_t bytes) const;
     // Free bytes of the cache's file system; replaceable so tests can play a full disk.
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeSpace;
 
@@ -55,7 +56,7 @@ public:
         std::string hash;
     };
     // Writes a catalog atomically (temporary file, then rename) under a name taken from its URL.
-    bool StoreCatalog(std::string_view url, std::string_view json, std::string_view hash, std::string* error);
+    Status StoreCatalog(std::string_view url, std::string_view json, std::string_view hash);
     std::vector<CachedCatalog> Catalogs() const;
     // Removes one stored catalog and its sidecars.
     void RemoveCatalog(const CachedCatalog& catalog);
@@ -67,7 +68,7 @@ private:
 };
 
 // Writes a file so that a crash leaves either the old or the new content: temporary file, flush, rename.
-bool WriteFileAtomic(const std::filesystem::path& file, std::string_view data, std::string* error);
+Status WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
 std::optional<std::string> ReadFileText(const std::filesystem::path& file,
                                         std::uint64_t maxBytes = 256ull << 20);
 

@@ -79,12 +79,12 @@ std::shared_ptr<BundleDownloader::Job> BundleDownloader::Download(const std::vec
         toFetch += f.bundle->Size - std::min(f.bundle->Size, task->highWater);
         job->m_Tasks.push_back(task);
     }
-    std::string error;
-    if (!fresh.empty() && !m_Cache.EnsureSpace(toFetch, &error)) {
+    Status space = fresh.empty() ? Status::Ok() : m_Cache.EnsureSpace(toFetch);
+    if (!space) {
         // Nothing is started, so nothing half-written can be left behind.
         for (const auto& t : fresh) {
             t->ended = true;
-            t->error = error;
+            t->error = space.message();
         }
     } else {
         for (const auto& t : fresh) {
@@ -125,7 +125,8 @@ void BundleDownloader::Finished(const std::shared_ptr<Task>& task, HttpRequest& 
     if (!request.Succeeded()) {
         // The partial file and its validator stay, so the next attempt continues from here.
         task->error = DescribeFailure(bundle, request);
-    } else if (!m_Cache.Commit(bundle, m_Cache.PartialPath(bundle), &task->error)) {
+    } else if (Status committed = m_Cache.Commit(bundle, m_Cache.PartialPath(bundle)); !committed) {
+        task->error = committed.message();
         HttpClient::DiscardDownload(m_Cache.PartialPath(bundle));
         task->highWater = 0;
     }

@@ -8,6 +8,7 @@
 namespace platform {
 
 // At the end of each class's .cpp.
+void RegisterAssetBundleTypes();
 void RegisterMaterialTypes();
 void RegisterSkeletonDataAssetTypes();
 void RegisterSpriteAtlasTypes();
@@ -20,6 +21,7 @@ void RegisterPlatformContentModule() {
         RegisterPlatformAudioModule();
         RegisterPlatformReflectModule();
         RegisterPlatformUiModule();
+        RunRegistration(&RegisterAssetBundleTypes);
         RunRegistration(&RegisterMaterialTypes);
         RunRegistration(&RegisterSkeletonDataAssetTypes);
         RunRegistration(&RegisterSpriteAtlasTypes);

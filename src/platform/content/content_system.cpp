@@ -251,9 +251,9 @@ AsyncOperation<std::shared_ptr<ResourceLocator>> ContentSystem::LoadContentCatal
         }
         std::string hash = Sha256Hex(text);
         bool remote = HasUrlScheme(url);
-        std::string storeError;
-        if (remote && !m_Cache.StoreCatalog(url, text, hash, &storeError))
-            Log::Warning("content: cannot keep a copy of the catalog: " + storeError);
+        if (remote)
+            if (Status stored = m_Cache.StoreCatalog(url, text, hash); !stored)
+                Log::Warning("content: cannot keep a copy of the catalog: " + stored.message());
         AddLocator(locator, {url, hash, remote});
         op.Succeed(std::move(locator));
     });
@@ -490,10 +490,9 @@ bool ContentSystem::ClearCache(std::string* error) {
     m_Activated.reset();
     m_ActivatedStem.clear();
     m_Verified.clear();
-    std::string why;
-    if (!m_Cache.Clear(&why)) {
-        Log::Error("content: " + why);
-        if (error) *error = why;
+    if (Status cleared = m_Cache.Clear(); !cleared) {
+        Log::Error("content: " + cleared.message());
+        if (error) *error = cleared.message();
         return false;
     }
     return true;
@@ -547,13 +546,13 @@ AsyncOperation<std::shared_ptr<ContentBundle>> ContentSystem::OpenBundle(const L
         return op;
     }
     if (m_Cache.IsCached(*bundle)) {
-        std::string error;
-        if (m_Verified.count(key) || m_Cache.Verify(*bundle, &error)) {
+        Status verified;
+        if (m_Verified.count(key) || (verified = m_Cache.Verify(*bundle))) {
             m_Verified[key] = true;
             finish(m_Cache.BundlePath(*bundle));
             return op;
         }
-        Log::Warning("content: " + error);
+        Log::Warning("content: " + verified.message());
     }
     if (const ResourceLocation* twin = BuiltinTwin(*bundle)) {
         finish(twin->InternalId);

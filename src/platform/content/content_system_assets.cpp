@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/content/asset_builder.h"
 #include "platform/content/bundle_cache.h"
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_paths.h"
@@ -85,7 +86,6 @@ AsyncOperation<void> SceneInstance::ActivateAsync() const {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using SiblingReader = std::function<std::optional<Bytes>(const std::string& path, std::string* error)>;
 
 // "ui/icons/coin.png" -> "coin"; "Lua/main.lua.bytes" -> "main.lua".
 std::string AssetName(std::string_view entry) {
@@ -127,10 +127,10 @@ static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::str
 }
 
 // Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
-static bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes,
-                       const std::string& path, const SiblingReader& sibling,
-                       const TemplateFileReader& templates, std::unique_ptr<Object>& asset,
-                       SceneObject*& templ, std::vector<std::unique_ptr<Object>>& parts, std::string* error) {
+bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, const std::string& path,
+                const SiblingReader& sibling, const TemplateFileReader& templates,
+                std::unique_ptr<Object>& asset, SceneObject*& templ,
+                std::vector<std::unique_ptr<Object>>& parts, std::string* error) {
     switch (type) {
         case ResourceType::TextAsset:
             asset = std::make_unique<TextAsset>(name, std::string(AsText(bytes)));

@@ -385,19 +385,19 @@ std::string KeyText(lua_State* L, int idx) {
 }
 
 int IndexSlow(lua_State* L, int entry) {
+    const int base = lua_gettop(L);
     const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (entry == LUA_TNIL) entry = ResolveMember(L, tb);
-    if (entry == LUA_TFUNCTION) return 1;
+    if (entry == LUA_TFUNCTION) return LuaReturn(L, base, 1);
     if (entry == LUA_TNUMBER) {
         const lua_Integer i = lua_tointeger(L, -1);
         float* f = FloatField(ValueSelf(L, tb, KeyText(L, 2)), i);
         if (!f) throw ReflectError(tb.name + "." + KeyText(L, 2) + ": not a field of this value");
         lua_pushnumber(L, static_cast<lua_Number>(*f));
-        return 1;
+        return LuaReturn(L, base, 1);
     }
     if (entry != LUA_TLIGHTUSERDATA) throw ReflectError(tb.name + " has no member '" + KeyText(L, 2) + "'");
     const PropertyInfo* p = PropertyOf(L, -1);
-    lua_pop(L, 1);
     Value v;
     if (p->isStatic)
         v = p->GetRaw(nullptr);
@@ -406,7 +406,7 @@ int IndexSlow(lua_State* L, int entry) {
     else
         v = p->Get(ValueSelf(L, tb, p->name));
     LuaPushValue(L, v);
-    return 1;
+    return LuaReturn(L, base, 1);
 }
 
 // The float field of a value userdata of type `tb` at argument 1, or null (the slow path then explains).
@@ -455,6 +455,7 @@ int InstanceNewIndex(lua_State* L) {
                 throw ReflectError(tb.name + "." + KeyText(L, 2) + ": expected float, got " +
                                    luaL_typename(L, 3));
             *f = static_cast<float>(n);
+            lua_settop(L, 3);
             return 0;
         }
         if (entry != LUA_TLIGHTUSERDATA)
@@ -467,6 +468,7 @@ int InstanceNewIndex(lua_State* L) {
             p->SetRaw(ObjectSelf(L, tb, p->name), v);
         else
             p->Set(ValueSelf(L, tb, p->name), v);
+        lua_settop(L, 3);
         return 0;
     });
 }
@@ -626,24 +628,59 @@ int ClassToString(lua_State* L) {
     return 1;
 }
 
+// A namespace ("Keel" of "Keel.ResourceAssetBundle") is a prefix of registered names that is no type itself.
+bool IsNamespace(std::string_view prefix) {
+    for (const TypeInfo* t : TypeRegistry::Instance().Types())
+        if (t->name.size() > prefix.size() + 1 && t->name.compare(0, prefix.size(), prefix) == 0 &&
+            t->name[prefix.size()] == '.')
+            return true;
+    return false;
+}
+
+int NamespaceIndex(lua_State* L);
+
+// Pushes what CS.<name> (or a namespace's member of that full name) is; false, pushing nothing, for none.
+bool PushCsEntry(lua_State* L, const std::string& name) {
+    LuaBinding& b = *LuaBinding::Of(L);
+    if (const TypeInfo* t = TypeRegistry::Instance().Find(name)) {
+        b.PushClassTable(L, *t);
+    } else if (const EnumInfo* e = TypeRegistry::Instance().FindEnum(name);
+               e && e->declaringTypeName.empty()) {
+        b.PushEnumTable(L, *e);
+    } else if (IsNamespace(name)) {
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushcclosure(L, &NamespaceIndex, 1);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Lookups of CS and of its namespace tables are cached in the table they were made on.
+int CacheCsEntry(lua_State* L, const std::string& name) {
+    if (!PushCsEntry(L, name)) return 0;
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, 1);
+    return 1;
+}
+
+int NamespaceIndex(lua_State* L) {
+    return LuaGuarded(L, [&] {
+        if (!lua_istable(L, 1) || lua_type(L, 2) != LUA_TSTRING) return 0;
+        return CacheCsEntry(L, std::string(lua_tostring(L, lua_upvalueindex(1))) + "." + lua_tostring(L, 2));
+    });
+}
+
 int CsIndex(lua_State* L) {
     return LuaGuarded(L, [&] {
         if (!lua_istable(L, 1)) throw ReflectError("CS: table expected");
         if (lua_type(L, 2) != LUA_TSTRING) return 0;
-        std::string name = lua_tostring(L, 2);
-        LuaBinding& b = *LuaBinding::Of(L);
-        if (const TypeInfo* t = TypeRegistry::Instance().Find(name)) {
-            b.PushClassTable(L, *t);
-        } else if (const EnumInfo* e = TypeRegistry::Instance().FindEnum(name);
-                   e && e->declaringTypeName.empty()) {
-            b.PushEnumTable(L, *e);
-        } else {
-            return 0;
-        }
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, 1);
-        return 1;
+        return CacheCsEntry(L, lua_tostring(L, 2));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/lua/lua_stack.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "platform/core/object.h"
@@ -281,6 +282,17 @@ int LuaRaiseError(lua_State* L, std::string_view message) {
 }
 
 namespace detail {
+
+void LuaStackUnbalanced(lua_State* L, int before, int after, int results) {
+    luaL_where(L, 1);
+    const char* where = lua_tostring(L, -1);
+    std::fprintf(stderr,
+                 "Lua stack unbalanced in a host function called from %s(called with %d values, returned %d "
+                 "results, left %d values instead of %d)\n",
+                 where && *where ? where : "(no Lua position) ", before, results, after, before + results);
+    std::fflush(stderr);
+    std::abort();
+}
 
 void LuaTypeMismatch(lua_State* L, int idx, const char* expected) {
     throw ReflectError(std::string("expected ") + expected + ", got " + Describe(L, idx));

@@ -11,6 +11,7 @@ void DrawList::Clear() {
     m_Items.clear();
     m_Batches.clear();
     m_Sorted = true;
+    m_Reordered = false;
 }
 
 void DrawList::Reserve(std::size_t quads) {
@@ -26,17 +27,24 @@ void DrawList::AddQuad(const Vertex* v, const DrawState& state, int sortingLayer
     const auto first = static_cast<std::uint32_t>(m_Indices.size());
     const std::uint32_t quad[6] = {base, base + 1, base + 2, base + 2, base + 3, base};
     m_Indices.insert(m_Indices.end(), quad, quad + 6);
-    DrawItem item{
-        state, sortingLayer, sortingOrder, distance, static_cast<std::uint32_t>(m_Items.size()), first, 6};
     if (!m_Items.empty()) {
-        const DrawItem& last = m_Items.back();
+        DrawItem& last = m_Items.back();
+        // A quad of the same sort keys and state right after the last item extends it: no sort can put
+        // anything between them.
+        if (last.sortingLayer == sortingLayer && last.sortingOrder == sortingOrder &&
+            last.distance == distance && last.firstIndex + last.indexCount == first &&
+            last.state.SameBatch(state)) {
+            last.indexCount += 6;
+            return;
+        }
         if (last.sortingLayer > sortingLayer ||
             (last.sortingLayer == sortingLayer &&
              (last.sortingOrder > sortingOrder ||
               (last.sortingOrder == sortingOrder && last.distance < distance))))
             m_Sorted = false;
     }
-    m_Items.push_back(item);
+    m_Items.push_back(
+        {state, sortingLayer, sortingOrder, distance, static_cast<std::uint32_t>(m_Items.size()), first, 6});
 }
 
 void DrawList::AddMesh(const Vertex* v, std::size_t vertexCount, const std::uint32_t* indices,
@@ -59,6 +67,7 @@ void DrawList::Repeat(std::size_t first, std::size_t end, const DrawState& state
         copy.state = state;
         copy.sequence = static_cast<std::uint32_t>(m_Items.size());
         m_Items.push_back(copy);
+        m_Reordered = true;
     }
 }
 
@@ -70,16 +79,21 @@ void DrawList::Sort() {
         return a.distance > b.distance;
     });
     m_Sorted = true;
+    m_Reordered = true;
 }
 
 const std::vector<DrawBatch>& DrawList::BuildBatches() {
     m_Batches.clear();
     m_Ordered.clear();
-    m_Ordered.reserve(m_Indices.size());
+    if (m_Reordered) m_Ordered.reserve(m_Indices.size());
+    std::uint32_t next = 0;
     for (const DrawItem& item : m_Items) {
-        const auto first = static_cast<std::uint32_t>(m_Ordered.size());
-        m_Ordered.insert(m_Ordered.end(), m_Indices.begin() + item.firstIndex,
-                         m_Indices.begin() + item.firstIndex + item.indexCount);
+        // In append order the indices already lie in item order and need no copy.
+        const std::uint32_t first = m_Reordered ? static_cast<std::uint32_t>(m_Ordered.size()) : next;
+        if (m_Reordered)
+            m_Ordered.insert(m_Ordered.end(), m_Indices.begin() + item.firstIndex,
+                             m_Indices.begin() + item.firstIndex + item.indexCount);
+        next += item.indexCount;
         if (!m_Batches.empty() && m_Batches.back().state.SameBatch(item.state))
             m_Batches.back().indexCount += item.indexCount;
         else

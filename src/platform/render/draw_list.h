@@ -65,6 +65,11 @@ class DrawList {
 public:
     void Clear();
     void Reserve(std::size_t quads);
+    // The camera drawing the list, so renderers measure their distance without asking the camera each time.
+    void SetViewer(const Vector3& position, const Vector3& forward) {
+        m_ViewerPosition = position, m_ViewerForward = forward;
+    }
+    float DistanceTo(const Vector3& p) const { return Vector3::Dot(p - m_ViewerPosition, m_ViewerForward); }
     // Appends four vertices (lower-left, upper-left, upper-right, lower-right) as two triangles.
     void AddQuad(const Vertex* v, const DrawState& state, int sortingLayer = 0, int sortingOrder = 0,
                  float distance = 0.0f);
@@ -80,7 +85,7 @@ public:
     const std::vector<DrawBatch>& BuildBatches();
 
     const std::vector<Vertex>& vertices() const { return m_Vertices; }
-    const std::vector<std::uint32_t>& indices() const { return m_Ordered; }
+    const std::vector<std::uint32_t>& indices() const { return m_Reordered ? m_Ordered : m_Indices; }
     const std::vector<DrawItem>& items() const { return m_Items; }
     const std::vector<DrawBatch>& batches() const { return m_Batches; }
     bool empty() const { return m_Items.empty(); }
@@ -92,6 +97,9 @@ private:
     std::vector<DrawItem> m_Items;
     std::vector<DrawBatch> m_Batches;
     bool m_Sorted = true;
+    bool m_Reordered = false;  // items no longer in append order: indices are rewritten in item order
+    Vector3 m_ViewerPosition;
+    Vector3 m_ViewerForward{0, 0, 1};
 };
 
 }  // namespace platform

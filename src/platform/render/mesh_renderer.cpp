@@ -31,7 +31,7 @@ Mesh& MeshRenderer::editableMesh() {
     return *m_Own;
 }
 
-void MeshRenderer::Collect(DrawList& list, const Camera& camera) {
+void MeshRenderer::Collect(DrawList& list, const Camera&) {
     const Mesh* mesh = this->mesh();
     if (!mesh || mesh->triangles().empty()) return;
     if (!mesh->IsValid()) {
@@ -43,8 +43,7 @@ void MeshRenderer::Collect(DrawList& list, const Camera& camera) {
     }
     m_ReportedInvalid = false;
     const Matrix4x4 m = transform().localToWorldMatrix();
-    const float distance =
-        Vector3::Dot(m.GetPosition() - camera.transform().position(), camera.transform().forward());
+    const float distance = list.DistanceTo(m.GetPosition());
     const auto& pos = mesh->vertices();
     const auto& uv = mesh->uv();
     const auto& col = mesh->colors32();

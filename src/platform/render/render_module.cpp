@@ -16,6 +16,7 @@ void RegisterRendererTypes();
 void RegisterShaderTypes();
 void RegisterSortingLayerTypes();
 void RegisterSpriteRendererTypes();
+void RegisterTilemapRendererTypes();
 
 void RegisterPlatformRenderModule() {
     static const bool registered = [] {
@@ -30,6 +31,7 @@ void RegisterPlatformRenderModule() {
         RunRegistration(&RegisterShaderTypes);
         RunRegistration(&RegisterSortingLayerTypes);
         RunRegistration(&RegisterSpriteRendererTypes);
+        RunRegistration(&RegisterTilemapRendererTypes);
         return true;
     }();
     (void)registered;

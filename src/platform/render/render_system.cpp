@@ -26,6 +26,15 @@ namespace {
 
 RenderSystem* g_Current = nullptr;
 
+struct OverlayPasses {
+    std::uint64_t next = 1;
+    std::vector<std::pair<std::uint64_t, RenderSystem::OverlayPass>> passes;
+};
+OverlayPasses& Overlays() {
+    static OverlayPasses o;
+    return o;
+}
+
 Matrix4x4 PixelProjection(int width, int height) {
     Matrix4x4 m;
     m(0, 0) = 2.0f / static_cast<float>(width);
@@ -167,6 +176,7 @@ void RenderSystem::DrawCamera(Camera& camera, const std::vector<Canvas*>& canvas
             break;
     }
     m_List->Clear();
+    m_List->SetViewer(camera.transform().position(), camera.transform().forward());
     for (Renderer* r : Renderer::all())
         if (r->isActiveAndEnabled() && camera.Sees(r->sceneObject().layer())) r->Collect(*m_List, camera);
     m_List->Sort();
@@ -236,6 +246,14 @@ void RenderSystem::RenderFrame() {
     m_Device->BindTarget(m_Frame->glFramebuffer(), Rect(0, 0, float(m_Width), float(m_Height)), m_Width,
                          m_Height);
     DrawCanvases(overlays, nullptr, *m_Frame);
+    auto passes = Overlays().passes;
+    for (auto& [id, pass] : passes) {
+        m_List->Clear();
+        pass(*m_List, m_Width, m_Height);
+        if (m_List->empty()) continue;
+        m_List->BuildBatches();
+        m_Device->Draw(*m_List, PixelProjection(m_Width, m_Height), ShaderLibrary::UIDefault());
+    }
 
     glFinish();
     m_Stats.drawCalls = m_Device->drawCalls();
@@ -259,6 +277,17 @@ void RenderSystem::CaptureScreen(Texture2D& into) const {
     const auto pixels = ReadPixels();
     if (into.width() != m_Width || into.height() != m_Height) into.Reinitialize(m_Width, m_Height);
     into.SetPixels32(pixels);
+}
+
+std::uint64_t RenderSystem::AddOverlayPass(OverlayPass pass) {
+    auto& o = Overlays();
+    o.passes.emplace_back(o.next, std::move(pass));
+    return o.next++;
+}
+
+void RenderSystem::RemoveOverlayPass(std::uint64_t id) {
+    auto& v = Overlays().passes;
+    v.erase(std::remove_if(v.begin(), v.end(), [id](const auto& p) { return p.first == id; }), v.end());
 }
 
 std::uint64_t RenderSystem::AddFrameDrawn(FrameDrawn callback) {

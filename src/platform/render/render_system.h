@@ -79,6 +79,12 @@ public:
     std::uint64_t AddFrameDrawn(FrameDrawn callback);
     void RemoveFrameDrawn(std::uint64_t id);
 
+    // Drawn over everything each frame in screen pixels (lower-left origin), e.g. immediate-mode labels.
+    // Registered for the whole run, whether or not a renderer exists yet.
+    using OverlayPass = std::function<void(DrawList& list, int width, int height)>;
+    static std::uint64_t AddOverlayPass(OverlayPass pass);
+    static void RemoveOverlayPass(std::uint64_t id);
+
     // Used by render textures to free their GL objects while the context is current.
     void TrackRenderTexture(RenderTexture* texture);
     void UntrackRenderTexture(RenderTexture* texture);

@@ -23,13 +23,11 @@ SpriteRenderer& SpriteRenderer::operator=(const SpriteRenderer& o) {
     return *this;
 }
 
-void SpriteRenderer::Collect(DrawList& list, const Camera& camera) {
+void SpriteRenderer::Collect(DrawList& list, const Camera&) {
     const Sprite* s = sprite();
     if (!s) return;
     const Matrix4x4 m = transform().localToWorldMatrix();
-    const Vector3 camPos = camera.transform().position();
-    const Vector3 pos = m.GetPosition();
-    const float distance = Vector3::Dot(pos - camPos, camera.transform().forward());
+    const float distance = list.DistanceTo(m.GetPosition());
     const float ppu = s->pixelsPerUnit();
     DrawState state;
     state.material = drawMaterial();

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <unordered_map>
 
 #include "platform/content/texture_2d.h"
 #include "platform/core/log.h"
+#include "platform/core/module_path.h"
 #include "platform/reflect/type_builder.h"
 
 namespace platform {
@@ -41,7 +43,7 @@ struct Page {
 
 struct Atlas {
     std::vector<Page> pages;
-    std::map<std::uint32_t, Font::Glyph> glyphs;
+    std::unordered_map<std::uint32_t, Font::Glyph> glyphs;
 };
 
 }  // namespace
@@ -52,6 +54,9 @@ struct Font::Impl {
     hb_font_t* hb = nullptr;
     int currentSize = 0;
     std::map<std::pair<int, int>, Atlas> atlases;  // (size, style)
+    Atlas* lastAtlas = nullptr;
+    std::unordered_map<std::uint32_t, Font*> resolved;
+    int lastSize = 0, lastStyle = 0;
     std::set<std::uint32_t> reportedMissing;
 
     ~Impl() {
@@ -111,7 +116,16 @@ Font* Font::Default() {
     if (g_Default || g_DefaultTried) return g_Default.get();
     g_DefaultTried = true;
     const char* env = std::getenv("GS_FONT_DIR");
-    const std::string dir = env && *env ? env : GS_BUILTIN_FONT_DIR;
+    // Installed, the font lies in <prefix>/share/gameshell/fonts beside <prefix>/lib/gameshell; in the build
+    // tree at the folder the build copied it to.
+    static const int anchor = 0;
+    const std::string dir = env && *env
+                                ? std::string(env)
+                                : FirstExisting(ModuleDirectory(&anchor),
+                                                {"../../share/gameshell/fonts/wqy-microhei.ttc",
+                                                 std::string(GS_BUILTIN_FONT_DIR) + "/wqy-microhei.ttc"})
+                                      .parent_path()
+                                      .string();
     std::string error;
     g_Default = LoadFile(dir + "/wqy-microhei.ttc", 0, &error);
     if (!g_Default) Log::Error("the built-in font is missing: " + error + "; texts are not drawn");
@@ -121,6 +135,11 @@ Font* Font::Default() {
 void Font::ReleaseDefault() {
     g_Default.reset();
     g_DefaultTried = false;
+}
+
+void Font::SetFallbacks(std::vector<Font*> fonts) {
+    m_Fallbacks = std::move(fonts);
+    m_Impl->resolved.clear();
 }
 
 bool Font::HasGlyph(std::uint32_t codepoint) const {
@@ -140,7 +159,17 @@ float Font::LineHeight(int size) const {
 }
 
 Font* Font::Resolve(std::uint32_t codepoint) {
-    if (codepoint < 0x20 || HasGlyph(codepoint)) return this;
+    if (codepoint < 0x20) return this;
+    auto& cache = m_Impl->resolved;
+    if (auto it = cache.find(codepoint); it != cache.end()) return it->second;
+    Font* f = ResolveUncached(codepoint);
+    // The fallback list may change; the cache is per font and small (the characters a game shows).
+    if (cache.size() < 65536) cache.emplace(codepoint, f);
+    return f;
+}
+
+Font* Font::ResolveUncached(std::uint32_t codepoint) {
+    if (HasGlyph(codepoint)) return this;
     for (Font* f : m_Fallbacks)
         if (f && f->HasGlyph(codepoint)) return f;
     Font* builtin = Default();
@@ -172,7 +201,14 @@ void Font::Shape(std::span<const std::uint32_t> text, int size, std::vector<Shap
 }
 
 const Font::Glyph* Font::GetGlyph(std::uint32_t glyphIndex, int size, FontStyle style) {
-    Atlas& atlas = m_Impl->atlases[{size, static_cast<int>(style)}];
+    Impl& im = *m_Impl;
+    // Consecutive glyphs are mostly of one size and style.
+    if (!im.lastAtlas || im.lastSize != size || im.lastStyle != static_cast<int>(style)) {
+        im.lastAtlas = &im.atlases[{size, static_cast<int>(style)}];
+        im.lastSize = size;
+        im.lastStyle = static_cast<int>(style);
+    }
+    Atlas& atlas = *im.lastAtlas;
     if (auto it = atlas.glyphs.find(glyphIndex); it != atlas.glyphs.end()) return &it->second;
     FT_Face face = m_Impl->face;
     m_Impl->SetSize(size);

@@ -40,7 +40,7 @@ public:
     static void ReleaseDefault();
 
     // Fonts asked, in order, for glyphs this one lacks (the built-in font is always asked last).
-    void SetFallbacks(std::vector<Font*> fonts) { m_Fallbacks = std::move(fonts); }
+    void SetFallbacks(std::vector<Font*> fonts);
 
     bool HasGlyph(std::uint32_t codepoint) const;
     // Metrics at a pixel size.
@@ -70,6 +70,7 @@ public:
 
 private:
     Font() = default;
+    Font* ResolveUncached(std::uint32_t codepoint);
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
     std::vector<Font*> m_Fallbacks;

@@ -30,7 +30,8 @@ struct CharLayout {
     Font* font = nullptr;
     int size = 0;
     FontStyle style = FontStyle::Normal;
-    std::vector<Font::Shaped> glyphs;  // those whose cluster is this character
+    std::uint32_t firstGlyph = 0;  // its glyphs in the flat list (HarfBuzz keeps a cluster's glyphs together)
+    std::uint32_t glyphCount = 0;
 };
 
 }  // namespace
@@ -110,6 +111,8 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
     std::vector<std::uint32_t> run;
     std::vector<std::size_t> runIndex;
     std::vector<Font::Shaped> shaped;
+    std::vector<Font::Shaped> glyphs;
+    glyphs.reserve(n);
     for (std::size_t i = 0; i < n;) {
         if (!chars[i].font) {
             ++i;
@@ -131,7 +134,9 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
         for (const auto& g : shaped) {
             CharLayout& c = chars[runIndex[g.cluster]];
             c.advance += g.advance;
-            c.glyphs.push_back(g);
+            if (c.glyphCount == 0) c.firstGlyph = static_cast<std::uint32_t>(glyphs.size());
+            ++c.glyphCount;
+            glyphs.push_back(g);
         }
         i = j;
     }
@@ -229,6 +234,7 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
     y = std::round(y);
 
     m_Chars.assign(n + 1, {});
+    if (emit) m_Quads.reserve(n);
     for (std::size_t l = 0; l < lines.size(); ++l) {
         const LineGeom& g = geom[l];
         float penX = left + (col == 0 ? 0.0f : col == 1 ? (W - g.width) * 0.5f : W - g.width);
@@ -242,7 +248,8 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
             if (shown) ++m_Visible;
             if (shown && emit && chars[i].font) {
                 float gx = penX;
-                for (const auto& sg : chars[i].glyphs) {
+                for (std::uint32_t k = 0; k < chars[i].glyphCount; ++k) {
+                    const Font::Shaped& sg = glyphs[chars[i].firstGlyph + k];
                     const Font::Glyph* glyph =
                         chars[i].font->GetGlyph(sg.glyph, chars[i].size, chars[i].style);
                     if (glyph && glyph->page) {

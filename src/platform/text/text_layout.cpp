@@ -51,10 +51,23 @@ TextGenerator& Layout(Text& text, const TextGenerationSettings& s) {
     return e.generator;
 }
 
+TextLayout::SingleLineAnchor& SingleLine() {
+    static TextLayout::SingleLineAnchor provider;
+    return provider;
+}
+
 void BuildText(Graphic& g, UiMesh& mesh) {
     auto& text = static_cast<Text&>(g);
-    TextGenerator& gen = Layout(text, TextLayout::GetGenerationSettings(text));
-    for (const GlyphQuad& q : gen.quads()) {
+    TextGenerator* gen = &Layout(text, TextLayout::GetGenerationSettings(text));
+    TextGenerator single;
+    if (gen->lineCount() == 1 && SingleLine())
+        if (auto anchor = SingleLine()(text)) {
+            TextGenerationSettings s = TextLayout::GetGenerationSettings(text);
+            s.textAnchor = *anchor;
+            single.Populate(text.text(), s);
+            gen = &single;
+        }
+    for (const GlyphQuad& q : gen->quads()) {
         mesh.state().texture = q.page;
         Vector3 corners[4];
         Vector2 uvs[4];
@@ -103,6 +116,10 @@ float TextLayout::PreferredWidth(Text& text) {
 float TextLayout::PreferredHeight(Text& text) {
     TextGenerator gen;
     return gen.GetPreferredHeight(text.text(), GetGenerationSettings(text));
+}
+
+void TextLayout::SetSingleLineAnchor(SingleLineAnchor provider) {
+    SingleLine() = std::move(provider);
 }
 
 void TextLayout::Collect() {

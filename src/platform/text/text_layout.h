@@ -1,6 +1,9 @@
 #pragma once
 // The text module's link to the UI: the generation settings of a Text component for its rectangle, its last
 // layout (what the canvas drew, kept per component), and the canvas builder that draws texts.
+#include <functional>
+#include <optional>
+
 #include "platform/text/text_generator.h"
 
 namespace platform {
@@ -17,6 +20,11 @@ public:
     static TextGenerator& Cached(Text& text);
     static float PreferredWidth(Text& text);
     static float PreferredHeight(Text& text);
+    // Texts whose layout has exactly one line are drawn again with the anchor this returns (when it returns
+    // one): the shell's single-line alignment component answers here.
+    using SingleLineAnchor = std::function<std::optional<TextAnchor>(Text& text)>;
+    static void SetSingleLineAnchor(SingleLineAnchor provider);
+
     // Forgets the layouts of destroyed components.
     static void Collect();
 };

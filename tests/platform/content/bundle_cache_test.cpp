@@ -42,8 +42,9 @@ TEST(BundleCache, CommitVerifiesThenRenames) {
     for (const auto& c : cases) {
         auto temp = cache.PartialPath(b);
         WriteFile(temp, c.written);
-        std::string error;
-        EXPECT_EQ(cache.Commit(b, temp, &error), c.ok) << c.name << ": " << error;
+        const Status committed = cache.Commit(b, temp);
+        const std::string& error = committed.message();
+        EXPECT_EQ(committed.ok(), c.ok) << c.name << ": " << error;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.name << ": " << error;
         EXPECT_FALSE(std::filesystem::exists(temp)) << c.name << ": the temporary file must be gone";
         EXPECT_EQ(cache.IsCached(b), c.ok) << c.name;
@@ -57,11 +58,13 @@ TEST(BundleCache, VerifyRemovesACorruptedCopy) {
     ResourceLocation b = BundleOf("a.zip", "abcdef");
     WriteFile(cache.BundlePath(b), "abcdeX");  // right size, wrong bytes: IsCached alone cannot tell
     EXPECT_TRUE(cache.IsCached(b));
-    std::string error;
-    EXPECT_FALSE(cache.Verify(b, &error));
+    const Status corrupted = cache.Verify(b);
+    EXPECT_FALSE(corrupted.ok());
+    EXPECT_NE(corrupted.message().find("does not match its SHA-256; removed"), std::string::npos)
+        << corrupted.message();
     EXPECT_FALSE(cache.IsCached(b));
     WriteFile(cache.BundlePath(b), "abcdef");
-    EXPECT_TRUE(cache.Verify(b, &error));
+    EXPECT_TRUE(cache.Verify(b).ok());
 }
 
 TEST(BundleCache, CleanKeepsReferencedBundlesAndTheirPartials) {
@@ -86,9 +89,10 @@ TEST(BundleCache, FullDiskIsAClearError) {
     TempDir dir;
     BundleCache cache(dir / "cache");
     cache.freeSpace = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1 << 20); };
-    std::string error;
-    EXPECT_TRUE(cache.EnsureSpace(1 << 19, &error));
-    EXPECT_FALSE(cache.EnsureSpace(3 << 20, &error));
+    EXPECT_TRUE(cache.EnsureSpace(1 << 19).ok());
+    const Status full = cache.EnsureSpace(3 << 20);
+    const std::string& error = full.message();
+    EXPECT_FALSE(full.ok());
     EXPECT_NE(error.find("not enough disk space"), std::string::npos) << error;
     EXPECT_NE(error.find("3.00 MB needed"), std::string::npos) << error;
 }
@@ -96,9 +100,10 @@ TEST(BundleCache, FullDiskIsAClearError) {
 TEST(BundleCache, StoresCatalogsAtomicallyAndClears) {
     TempDir dir;
     BundleCache cache(dir / "cache");
-    std::string error;
-    ASSERT_TRUE(cache.StoreCatalog("https://cdn/x/catalog_1.2.3.json", "{}", "hash", &error)) << error;
-    ASSERT_TRUE(cache.StoreCatalog("https://cdn/x/weird name?.json", "{}", "h2", &error)) << error;
+    const Status named = cache.StoreCatalog("https://cdn/x/catalog_1.2.3.json", "{}", "hash");
+    ASSERT_TRUE(named.ok()) << named.message();
+    const Status weird = cache.StoreCatalog("https://cdn/x/weird name?.json", "{}", "h2");
+    ASSERT_TRUE(weird.ok()) << weird.message();
     auto cats = cache.Catalogs();
     ASSERT_EQ(cats.size(), 2u);
     bool sawNamed = false;
@@ -110,6 +115,6 @@ TEST(BundleCache, StoresCatalogsAtomicallyAndClears) {
         }
     }
     EXPECT_TRUE(sawNamed);
-    EXPECT_TRUE(cache.Clear(&error));
+    EXPECT_TRUE(cache.Clear().ok());
     EXPECT_TRUE(cache.Catalogs().empty());
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/lua/lua_guard.h"
 #include "lua_fixture.h"
+#include "platform/lua/lua_guard.h"
 
 using namespace platform;
 using namespace luatest;
@@ -154,6 +154,41 @@ TEST_F(EnvTest, LuaGuardedMakesRawFunctionsSafe) {
     EXPECT_EQ(v[0], Value(false));
     EXPECT_NE(v[1].AsString().find("[string \"test\"]:1: raw failure"), std::string::npos) << v[1].AsString();
     EXPECT_EQ(Counted::live, 0);
+}
+
+// Debug builds stop at a host function that leaves more (or fewer) values than the results it returns.
+TEST(EnvStackBalance, AnUnbalancedHostFunctionAbortsNamingWhereItWasCalled) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the stack-balance check is compiled into debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        int (*fn)(lua_State*);
+        const char* left;
+    } cases[] = {
+        {"a scratch value left below the result",
+         [](lua_State* L) {
+             lua_pushliteral(L, "scratch");
+             lua_pushliteral(L, "result");
+             return 1;
+         },
+         "left 3 values instead of 2"},
+        {"a result counted but never pushed", [](lua_State*) { return 1; }, "left 1 values instead of 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                World world;
+                LuaEnv env;
+                env.SetGlobalFunction("leaks", c.fn);
+                env.DoString("leaks(1)", "caller");
+            },
+            std::string("Lua stack unbalanced in a host function called from \\[string \"caller\"\\]:1: .*") +
+                c.left);
+    }
+#endif
 }
 
 TEST_F(EnvTest, LoadersServeRequireFromBuffers) {

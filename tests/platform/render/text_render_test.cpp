@@ -9,6 +9,11 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "render_fixture.h"
+#include "support/registration.h"
+
+// The script face of what this program tests, registered before its first test.
+const auto* const kTypes =
+    ::testing::AddGlobalTestEnvironment(new testsupport::Registration(&platform::RegisterPlatformTextModule));
 
 namespace platform::testing {
 namespace {

@@ -12,6 +12,10 @@
 #include "platform/render/shader_library.h"
 #include "platform/render/sorting_layer.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/render/tilemap_renderer.h"
+#include "platform/tilemap/grid.h"
+#include "platform/tilemap/tile.h"
+#include "platform/tilemap/tilemap.h"
 #include "render_fixture.h"
 
 namespace platform::testing {
@@ -91,6 +95,33 @@ TEST_F(WorldRender, DynamicMeshDrawsWithVertexColoursAndRejectsBadIndices) {
     m.SetTriangles({0, 1, 7});
     Frame();
     EXPECT_TRUE(LoggedContaining("triangle index is outside"));
+}
+
+TEST_F(WorldRender, TilemapDrawsItsCellsAndFollowsChanges) {
+    OrthoCamera();
+    SceneObject* gridObj = Make("Grid");
+    gridObj->AddComponent<Grid>()->SetCellSize({0.2f, 0.2f, 0});
+    SceneObject* mapObj = Make("Map", gridObj);
+    auto* map = mapObj->AddComponent<Tilemap>();
+    auto* tr = mapObj->AddComponent<TilemapRenderer>();
+    Sprite* red = MakeSprite(SolidTexture(4, 4, {255, 0, 0, 255}), Rect(0, 0, 4, 4), 20.0f);
+    Sprite* green = MakeSprite(SolidTexture(4, 4, {0, 255, 0, 255}), Rect(0, 0, 4, 4), 20.0f);
+    auto redTile = Tile::Create("red", red), greenTile = Tile::Create("green", green);
+    for (int x = -2; x < 2; ++x)
+        for (int y = -1; y < 1; ++y)
+            map->SetTile({x, y, 0}, (x + y) % 2 == 0 ? redTile.get() : greenTile.get());
+    Frame();
+    EXPECT_EQ(tr->quadCount(), 8);
+    ExpectGolden("tilemap");
+    const Vector3 cell = Camera::main()->WorldToScreenPoint(map->GetCellCenterWorld({0, 0, 0}));
+    EXPECT_EQ(Pixel(int(cell.x), int(cell.y)).r, 255);
+    map->SetTile({0, 0, 0}, greenTile.get());
+    Frame();
+    EXPECT_EQ(Pixel(int(cell.x), int(cell.y)).g, 255) << "a changed cell is drawn anew";
+    map->SetTile({0, 0, 0}, nullptr);
+    Frame();
+    EXPECT_EQ(tr->quadCount(), 7);
+    EXPECT_EQ(Pixel(int(cell.x), int(cell.y)).g, 0);
 }
 
 TEST_F(WorldRender, CameraConversionsRoundTrip) {

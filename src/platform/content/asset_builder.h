@@ -1,0 +1,26 @@
+#pragma once
+// Turns the bytes of one content file into the engine object of its type. Shared by the content catalog
+// system and the asset-bundle reads, so both build a sprite, a template or a clip the same way.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/content/content_system.h"
+
+namespace platform {
+
+// Reads another file beside the one being built (an atlas page, a skeleton's atlas).
+using SiblingReader =
+    std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path, std::string* error)>;
+
+// Builds into `asset` (or `templ` for templates, which belong to the world); `parts` receives what the
+// asset points at (a sprite's texture). False with *error when the bytes are not of the type.
+bool BuildAsset(ResourceType type, const std::string& name, const std::vector<std::uint8_t>& bytes,
+                const std::string& path, const SiblingReader& sibling, const TemplateFileReader& templates,
+                std::unique_ptr<Object>& asset, SceneObject*& templ,
+                std::vector<std::unique_ptr<Object>>& parts, std::string* error);
+
+}  // namespace platform
