@@ -22,6 +22,7 @@
 #include "platform/json/json_reader.h"
 #include "platform/skeleton/skeleton_json.h"
 #include "previous_scripts.h"
+#include "script_check.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -256,6 +257,12 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         throw PackError("content folder " + options.source.string() + " not found");
     if (options.output.empty()) throw PackError("no output folder (--out)");
     fs::path manifestFile = options.manifest.empty() ? options.source / "content.json" : options.manifest;
+    if (!fs::exists(manifestFile, ec))
+        throw PackError(options.manifest.empty()
+                            ? options.source.string() +
+                                  " has no content.json: a content folder needs its manifest at the top "
+                                  "(docs/content-guide.md; gameshell-pack new writes one)"
+                            : "manifest " + manifestFile.string() + " not found");
     Manifest manifest = ReadManifest(manifestFile);
     std::string version = options.version.empty() ? manifest.version : options.version;
     int major = 0, minor = 0;
@@ -284,6 +291,22 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
     if (ec) throw PackError("cannot list " + options.source.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
     std::sort(resources.begin(), resources.end());
+    // A pattern without wildcards names one file; a name that matches nothing is a mistake, not an empty
+    // group.
+    auto missing = [&](const std::string& p) {
+        return p.find_first_of("*?") == std::string::npos &&
+               !std::binary_search(files.begin(), files.end(), p);
+    };
+    for (const auto& g : manifest.groups)
+        for (const auto& p : g.include)
+            if (missing(p))
+                throw PackError(manifestFile.string() + ": group \"" + g.name + "\" names " + p +
+                                ", which is not in " + options.source.string());
+    for (const auto& rule : manifest.labels)
+        for (const auto& p : rule.include)
+            if (missing(p))
+                throw PackError(manifestFile.string() + ": a labels rule names " + p + ", which is not in " +
+                                options.source.string());
 
     bool hasScripts = std::any_of(files.begin(), files.end(), IsScript);
     std::string key;
@@ -300,6 +323,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         std::vector<CatalogLocation> locations;
     };
     std::map<std::string, Planned> plans;
+    // Key and type -> the file that took it: the client finds an asset by these two, so they must be unique.
+    std::map<std::pair<std::string, ResourceType>, std::string> owners;
     Progress progress(files.size(), options.quiet);
     for (const auto& rel : files) {
         const Group* group = nullptr;
@@ -323,6 +348,10 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         fs::path full = options.source / rel;
         auto add = [&](std::string k, ResourceType type, std::string entry,
                        std::vector<std::string> extra = {}) {
+            auto [owner, fresh] = owners.emplace(std::make_pair(k, type), rel);
+            if (!fresh)
+                throw PackError(rel + " and " + owner->second + " both map to the key \"" + k +
+                                "\"; rename one of them");
             CatalogLocation l;
             l.key = std::move(k);
             l.type = type;
@@ -338,6 +367,7 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
         if (IsScript(rel)) {
             auto text = platform::ReadFileText(full, 1ull << 30);
             if (!text) throw PackError("cannot read " + full.string());
+            if (auto error = LuaCompileError(rel, *text)) throw PackError(*error);
             auto plain = std::vector<std::uint8_t>(text->begin(), text->end());
             auto reused = previous ? previous->Reuse(rel + ".bytes", plain, key) : std::nullopt;
             auto sealed = reused ? std::move(*reused) : AESEncryption::Encrypt(plain, key, 4096);

@@ -1,8 +1,10 @@
 // gameshell run: boots the client on an application data folder and runs its frames.
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "client/automation/automation_server.h"
 #include "client/boot.h"
@@ -55,6 +57,40 @@ const std::map<std::string, int>& LogLevels() {
     return levels;
 }
 
+// What drawing cost while each scene was the active one, in the order the scenes first came up.
+struct SceneFrames {
+    std::string scene;
+    int frames = 0;
+    long long drawCalls = 0;
+    int maxDrawCalls = 0;
+    double milliseconds = 0.0;
+    double maxMilliseconds = 0.0;
+};
+
+void CountFrame(std::vector<SceneFrames>& scenes, const platform::FrameStats& f) {
+    const std::string name = platform::SceneManager::GetActiveScene().name();
+    auto it =
+        std::find_if(scenes.begin(), scenes.end(), [&](const SceneFrames& s) { return s.scene == name; });
+    if (it == scenes.end()) it = scenes.insert(scenes.end(), SceneFrames{name});
+    ++it->frames;
+    it->drawCalls += f.drawCalls;
+    it->maxDrawCalls = std::max(it->maxDrawCalls, f.drawCalls);
+    it->milliseconds += f.milliseconds;
+    it->maxMilliseconds = std::max(it->maxMilliseconds, f.milliseconds);
+}
+
+void PrintScenes(const std::vector<SceneFrames>& scenes) {
+    for (const auto& s : scenes) {
+        char line[256];
+        std::snprintf(line, sizeof(line),
+                      "gameshell: scene \"%s\": %d frames drawn, %.1f draw calls (max %d), %.2f ms per frame "
+                      "(max %.2f)\n",
+                      s.scene.c_str(), s.frames, static_cast<double>(s.drawCalls) / s.frames, s.maxDrawCalls,
+                      s.milliseconds / s.frames, s.maxMilliseconds);
+        std::cout << line;
+    }
+}
+
 int Run(const RunOptions& o) {
     platform::Log::SetConsoleLevel(LogLevels().at(o.logLevel));
     // A bad script stops the run before anything starts.
@@ -104,13 +140,7 @@ int Run(const RunOptions& o) {
     }
 
     // The renderer exists only when asked for: --render none costs no context and no per-frame work.
-    struct SceneStats {
-        int frames = 0;
-        long drawCalls = 0;
-        int maxDrawCalls = 0;
-        double ms = 0;
-    };
-    std::map<std::string, SceneStats> sceneStats;
+    std::vector<SceneFrames> sceneFrames;
     std::unique_ptr<platform::RenderSystem> renderer;
     std::shared_ptr<platform::SdlInputTranslator> windowInput;
     platform::ScreenshotSchedule shots;
@@ -123,8 +153,8 @@ int Run(const RunOptions& o) {
         std::string error;
         renderer = platform::RenderSystem::Create(ro, &error);
         if (!renderer) throw GameshellError(error);
-        for (const auto& spec : o.screenshots) {
-            auto at = platform::ScreenshotSchedule::ParseSpec(spec, &error);
+        for (const auto& request : o.screenshots) {
+            auto at = platform::ScreenshotSchedule::ParseRequest(request, &error);
             if (!at) throw GameshellError(error);
             shots.Add(*at);
         }
@@ -137,15 +167,9 @@ int Run(const RunOptions& o) {
             renderer->context().SetEventSink([windowInput](const void* event) { windowInput->Feed(event); });
         }
         shots.Attach(*renderer, client.world());
-        // Per scene: frames drawn, draw calls and milliseconds, printed at the end of the run.
-        renderer->AddFrameDrawn([&sceneStats, r = renderer.get()](int) {
-            SceneStats& st = sceneStats[platform::SceneManager::GetActiveScene().name()];
-            const auto& f = r->lastFrame();
-            ++st.frames;
-            st.drawCalls += f.drawCalls;
-            st.maxDrawCalls = std::max(st.maxDrawCalls, f.drawCalls);
-            st.ms += f.milliseconds;
-        });
+        platform::RenderSystem* drawing = renderer.get();
+        drawing->AddFrameDrawn(
+            [&sceneFrames, drawing](int) { CountFrame(sceneFrames, drawing->lastFrame()); });
     }
     // Scene changes on the console, so a run can be followed (the log file has the shell's own lines).
     platform::SceneManager::AddSceneLoaded([](platform::Scene& scene, platform::LoadSceneMode) {
@@ -178,10 +202,7 @@ int Run(const RunOptions& o) {
         std::cout << "gameshell: rendered " << renderer->framesDrawn() << " frames at " << renderer->width()
                   << "x" << renderer->height() << ", last frame " << f.drawCalls << " draw calls, "
                   << f.milliseconds << " ms\n";
-        for (const auto& [name, st] : sceneStats)
-            std::cout << "gameshell: scene \"" << name << "\": " << st.frames << " frames drawn, "
-                      << double(st.drawCalls) / st.frames << " draw calls (max " << st.maxDrawCalls << "), "
-                      << st.ms / st.frames << " ms per frame\n";
+        PrintScenes(sceneFrames);
     }
     shots.Detach();
     player.reset();
@@ -195,7 +216,7 @@ int Run(const RunOptions& o) {
     }
     StartupWatch::Disable();
     for (const auto& missed : shots.pending())
-        platform::Log::Warning("screenshot of frame " + std::to_string(missed.frame) + " (" + missed.path +
+        platform::Log::Warning("screenshot at " + missed.describe() + " (" + missed.path +
                                ") not taken: the run ended first");
     std::cout << "gameshell: " << frames << " frames, " << played << " s of game time, scene \"" << scene
               << "\"\n";

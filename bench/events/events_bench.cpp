@@ -1,4 +1,4 @@
-// Queued broadcast and frame delivery of one million events to a registered listener method, against
+// Queued broadcast and frame delivery of 1k, 10k and 100k events to a registered listener method, against
 // queueing the same calls as plain callbacks in a vector and running them.
 #include <benchmark/benchmark.h>
 
@@ -13,8 +13,6 @@
 #include "platform/reflect/type_builder.h"
 
 namespace {
-
-constexpr int kEvents = 1000000;
 
 class Sink : public platform::Behaviour {
 public:
@@ -43,20 +41,22 @@ void BM_QueuedBroadcast(benchmark::State& state) {
     EventDispatcher* dispatcher = EventDispatcher::CreateInstance();
     auto* sink = platform::SceneObject::CreateObject("sink")->AddComponent<Sink>();
     dispatcher->AddListener("tick", sink, "OnEvent");
+    const auto count = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        for (int i = 0; i < kEvents; ++i) dispatcher->Broadcast("tick", {platform::Value(i & 7)});
+        for (int i = 0; i < count; ++i) dispatcher->Broadcast("tick", {platform::Value(i & 7)});
         dispatcher->core().Update();
     }
     benchmark::DoNotOptimize(sink->sum);
-    state.SetItemsProcessed(state.iterations() * kEvents);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 void BM_QueuedBroadcast_Baseline(benchmark::State& state) {
     RegisterBenchTypes();
     Sink sink;
     std::vector<std::function<void()>> queue;
+    const auto count = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        for (int i = 0; i < kEvents; ++i) {
+        for (int i = 0; i < count; ++i) {
             platform::ValueList args{platform::Value(i & 7)};
             queue.push_back(
                 [&sink, args = std::move(args)] { sink.OnEvent(static_cast<int>(args[0].AsInt())); });
@@ -65,11 +65,11 @@ void BM_QueuedBroadcast_Baseline(benchmark::State& state) {
         queue.clear();
     }
     benchmark::DoNotOptimize(sink.sum);
-    state.SetItemsProcessed(state.iterations() * kEvents);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_QueuedBroadcast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QueuedBroadcast_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueuedBroadcast)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueuedBroadcast_Baseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

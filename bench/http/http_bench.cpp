@@ -1,16 +1,19 @@
-// Download throughput of a 200 MB set of bundles from the loopback development CDN: the HTTP facility
-// (four downloads at once, the default) against the curl command fetching the same files the same way.
+// Download throughput of a 200 MB set of 4, 40 or 400 bundles from the loopback development CDN: the HTTP
+// facility (four downloads at once, the default) against the curl command fetching the same files the same
+// way, with the main thread's longest pump and the pumps that took longer than a 60 fps frame.
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,15 +26,17 @@ extern char** environ;
 
 namespace {
 
-constexpr int kBundles = 40;
 constexpr std::int64_t kTotalBytes = 200LL * 1024 * 1024;
+constexpr double kFrameMs = 1000.0 / 60.0;
 
 // Bundles of uneven sizes adding up to exactly 200 MB, served from a temporary folder.
 class Fixture {
 public:
-    static Fixture& Get() {
-        static Fixture fixture;
-        return fixture;
+    static Fixture& Get(int bundles) {
+        static std::map<int, std::unique_ptr<Fixture>> fixtures;
+        auto& fixture = fixtures[bundles];
+        if (!fixture) fixture.reset(new Fixture(bundles));
+        return *fixture;
     }
 
     std::vector<std::string> urls;
@@ -53,20 +58,21 @@ public:
     }
 
 private:
-    Fixture() {
+    explicit Fixture(int bundles) {
         std::string pattern = (std::filesystem::temp_directory_path() / "gs_http_bench_XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         m_Dir = pattern;
         const auto root = m_Dir / "cdn" / "bundles";
         std::filesystem::create_directories(root);
         outDir = m_Dir / "out";
-        // Sizes from about 1 MB to 9 MB; the last bundle takes the remainder.
+        // Sizes from 0.2 to 1.8 times the mean; the last bundle takes the remainder.
+        const std::int64_t mean = kTotalBytes / bundles;
         std::int64_t left = kTotalBytes;
         std::uint64_t state = 0x9E3779B97F4A7C15ull;
         std::vector<char> buffer;
-        for (int i = 0; i < kBundles; ++i) {
-            std::int64_t size = i + 1 == kBundles ? left : (1 + (i * 7) % 9) * 1024 * 1024 - 4096 * i;
-            size = std::min(size, left - (kBundles - i - 1));
+        for (int i = 0; i < bundles; ++i) {
+            std::int64_t size = i + 1 == bundles ? left : mean * (1 + (i * 7) % 9) / 5 - 4096 * (i % 16);
+            size = std::max<std::int64_t>(1, std::min(size, left - (bundles - i - 1)));
             left -= size;
             buffer.resize(static_cast<std::size_t>(size));
             for (std::size_t j = 0; j + 8 <= buffer.size(); j += 8) {
@@ -81,7 +87,7 @@ private:
         }
         m_Server = std::make_unique<devserver::CdnServer>(devserver::CdnServerOptions{m_Dir / "cdn", {}, {}});
         m_Server->Start("127.0.0.1", 0);
-        for (int i = 0; i < kBundles; ++i) {
+        for (int i = 0; i < bundles; ++i) {
             urls.push_back(m_Server->BaseUrl() + "/bundles/bundle_" + std::to_string(i) + ".zip");
         }
     }
@@ -102,36 +108,14 @@ bool CheckOutput(benchmark::State& state, const Fixture& fixture) {
     return true;
 }
 
-// Pumped as fast as there is work: what the facility itself can do; informative, no baseline.
-void BM_DownloadUnpaced(benchmark::State& state) {
-    auto& fixture = Fixture::Get();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fixture.ClearOutput();
-        state.ResumeTiming();
-        platform::HttpClient client;
-        std::vector<std::shared_ptr<platform::HttpRequest>> requests;
-        for (std::size_t i = 0; i < fixture.urls.size(); ++i) {
-            requests.push_back(client.Download(fixture.urls[i], fixture.OutFile(i)));
-        }
-        while (!client.Idle()) {
-            client.Pump();
-            client.Wait(std::chrono::milliseconds(1));
-        }
-        for (const auto& request : requests) {
-            if (!request->Succeeded()) state.SkipWithError(request->Error().c_str());
-        }
-        state.PauseTiming();
-        CheckOutput(state, fixture);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * kTotalBytes);
-}
-
-// Pumped once per 60 fps frame, as the game's frame loop does while it shows the update.
+// Pumped once per 60 fps frame, as the game's frame loop does while it shows the update. Each pump is
+// timed: the longest one and those over a frame are what a player sees as stutter.
 void BM_Download(benchmark::State& state) {
-    auto& fixture = Fixture::Get();
+    auto& fixture = Fixture::Get(static_cast<int>(state.range(0)));
     const auto frame = std::chrono::microseconds(16667);
+    double longestMs = 0.0;
+    std::int64_t slowPumps = 0;
+    std::int64_t pumps = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.ClearOutput();
@@ -141,7 +125,13 @@ void BM_Download(benchmark::State& state) {
             client.Download(fixture.urls[i], fixture.OutFile(i));
         auto next = std::chrono::steady_clock::now();
         while (!client.Idle()) {
+            const auto start = std::chrono::steady_clock::now();
             client.Pump();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            longestMs = std::max(longestMs, ms);
+            slowPumps += ms > kFrameMs ? 1 : 0;
+            ++pumps;
             next += frame;
             std::this_thread::sleep_until(next);
         }
@@ -150,11 +140,14 @@ void BM_Download(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kTotalBytes);
+    state.counters["longest_pump_ms"] = longestMs;
+    state.counters["pumps_over_frame"] = static_cast<double>(slowPumps);
+    state.counters["pumps"] = static_cast<double>(pumps);
 }
 
 // The curl command fetching the same files, four at a time.
 void BM_Download_Baseline(benchmark::State& state) {
-    auto& fixture = Fixture::Get();
+    auto& fixture = Fixture::Get(static_cast<int>(state.range(0)));
     std::vector<std::string> args = {"curl",   "--silent",   "--show-error",   "--no-progress-meter",
                                      "--fail", "--parallel", "--parallel-max", "4"};
     for (std::size_t i = 0; i < fixture.urls.size(); ++i) {
@@ -184,9 +177,20 @@ void BM_Download_Baseline(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kTotalBytes);
 }
 
-BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Download_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_DownloadUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Download)
+    ->Arg(4)
+    ->Arg(40)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(BM_Download_Baseline)
+    ->Arg(4)
+    ->Arg(40)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The binding's two hot paths against the plain C API doing the same work:
 //  - a registered member method called from Lua, obj:Method(1.5), against a plain lua_CFunction behind a
-//    table __index that resolves the same weak handle and makes the same call;
+//    table __index that resolves the same weak handle and makes the same call (checked by name), and
+//    against the floor of a checked binding (BM_MethodCallFloor): a bare C closure that checks its
+//    userdata by comparing the metatable pointer with its upvalue. Goal: at most 1.3x the floor;
 //  - a typed callable LuaFunction<void(float, float)> against lua_rawgeti + two lua_pushnumber + lua_pcall.
 #include <benchmark/benchmark.h>
 
@@ -59,6 +61,18 @@ int PlainMethod(lua_State* L) {
     return 0;
 }
 
+// The floor: the metatable is the closure's upvalue, so the type check is one pointer compare.
+int FloorMethod(lua_State* L) {
+    auto* ref = static_cast<Ref<BenchTarget>*>(lua_touserdata(L, 1));
+    if (!ref || !lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(1)))
+        return luaL_typeerror(L, 1, "FloorTarget");
+    lua_pop(L, 1);
+    BenchTarget* t = ref->Get();
+    if (!t) return luaL_error(L, "destroyed");
+    t->Method(static_cast<float>(luaL_checknumber(L, 2)));
+    return 0;
+}
+
 void RunLoop(benchmark::State& state, LuaEnv& env, const char* loop) {
     env.DoStringOrThrow(loop, "bench");
     auto run = env.GetFunction<LuaFunction<void(int)>>("run");
@@ -88,6 +102,22 @@ void BM_MethodCall_Baseline(benchmark::State& state) {
     lua_setmetatable(L, -2);
     lua_setglobal(L, "plain");
     RunLoop(state, s.env, "function run(n) local o = plain for i = 1, n do o:Method(1.5) end end");
+    benchmark::DoNotOptimize(s.target->sum());
+}
+
+void BM_MethodCallFloor_Baseline(benchmark::State& state) {
+    Scene s;
+    lua_State* L = s.env.state();
+    new (lua_newuserdatauv(L, sizeof(Ref<BenchTarget>), 0)) Ref<BenchTarget>(s.target);
+    lua_createtable(L, 0, 1);  // the metatable
+    lua_createtable(L, 0, 1);  // its __index
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, &FloorMethod, 1);
+    lua_setfield(L, -2, "Method");
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "floor");
+    RunLoop(state, s.env, "function run(n) local o = floor for i = 1, n do o:Method(1.5) end end");
     benchmark::DoNotOptimize(s.target->sum());
 }
 
@@ -123,6 +153,8 @@ void BM_DelegateFloatFloat_Baseline(benchmark::State& state) {
 
 BENCHMARK(BM_MethodCall);
 BENCHMARK(BM_MethodCall_Baseline);
+BENCHMARK(BM_MethodCall)->Name("BM_MethodCallFloor");
+BENCHMARK(BM_MethodCallFloor_Baseline);
 BENCHMARK(BM_DelegateFloatFloat);
 BENCHMARK(BM_DelegateFloatFloat_Baseline);
 

@@ -1,5 +1,6 @@
 // The Lua host's two hot paths against the bare work they wrap:
-//  - one frame of 10,000 LuaBehaviours with Update enabled, against a loop of lua_pcall over the same
+//  - one frame of 1k, 10k or 100k LuaBehaviours with Update enabled, against a loop of lua_pcall over the
+//  same
 //    functions and instance tables in the same environment;
 //  - `require` of 1,000 encrypted modules through LuaReader, against OpenSSL (PBKDF2 + AES-128-CBC) and
 //    luaL_loadbuffer of the same files.
@@ -26,7 +27,6 @@
 namespace {
 
 const std::string kSecret = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
-constexpr int kBehaviours = 10000;
 constexpr int kModules = 1000;
 
 // Class style, as game scripts write their behaviours: the functions live in the class table.
@@ -89,11 +89,11 @@ struct Host {
 
 // ---- per-frame Update ------------------------------------------------------------------------------
 
-// 10,000 behaviours with Update enabled, each with its instance table from the module "actor".
-std::vector<LuaBehaviour*> MakeBehaviours(Host& host) {
+// Behaviours with Update enabled, each with its instance table from the module "actor".
+std::vector<LuaBehaviour*> MakeBehaviours(Host& host, int count) {
     LuaSystem::instance()->Create(host.Reader({{"preload.lua", ""}, {"actor.lua", kActor}}));
     std::vector<LuaBehaviour*> all;
-    for (int i = 0; i < kBehaviours; ++i) {
+    for (int i = 0; i < count; ++i) {
         platform::SceneObject* go = platform::SceneObject::CreateObject("a");
         go->SetActive(false);
         auto* b = go->AddComponent<LuaBehaviour>();
@@ -110,17 +110,18 @@ std::vector<LuaBehaviour*> MakeBehaviours(Host& host) {
 void BM_LuaBehaviourUpdate(benchmark::State& state) {
     RegisterLuaModule();
     Host host;
-    MakeBehaviours(host);
+    MakeBehaviours(host, static_cast<int>(state.range(0)));
     for (auto _ : state) host.world.Step();
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LuaBehaviourUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaBehaviourUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same Update functions called on the same instance tables, in the same environment, by a bare loop.
 void BM_LuaBehaviourUpdate_Baseline(benchmark::State& state) {
     RegisterLuaModule();
     Host host;
-    const std::vector<LuaBehaviour*> all = MakeBehaviours(host);
+    const auto count = static_cast<int>(state.range(0));
+    const std::vector<LuaBehaviour*> all = MakeBehaviours(host, count);
     lua_State* L = LuaSystem::instance()->lua()->state();
     std::vector<int> functions, tables;
     for (LuaBehaviour* b : all) {
@@ -130,19 +131,19 @@ void BM_LuaBehaviourUpdate_Baseline(benchmark::State& state) {
         tables.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
     }
     for (auto _ : state) {
-        for (int i = 0; i < kBehaviours; ++i) {
+        for (int i = 0; i < count; ++i) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, functions[i]);
             lua_rawgeti(L, LUA_REGISTRYINDEX, tables[i]);
             if (lua_pcall(L, 1, 0, 0) != LUA_OK) lua_pop(L, 1);
         }
     }
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
-    for (int i = 0; i < kBehaviours; ++i) {
+    state.SetItemsProcessed(state.iterations() * count);
+    for (int i = 0; i < count; ++i) {
         luaL_unref(L, LUA_REGISTRYINDEX, functions[i]);
         luaL_unref(L, LUA_REGISTRYINDEX, tables[i]);
     }
 }
-BENCHMARK(BM_LuaBehaviourUpdate_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaBehaviourUpdate_Baseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // ---- require of encrypted modules ----------------------------------------------------------------------
 

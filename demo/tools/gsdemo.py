@@ -35,6 +35,58 @@ APP_PACKAGE = {"package_name": "com.gameshell.demo", "version_name": "1.0", "ver
 DEV_SDK_IDS = {"CRASH_REPORT_APP_ID": "00000000d0", "ANALYTICS_APP_KEY": "0000000000000000000000d0"}
 
 
+# The flow's key moments the demo takes pictures of: (file stem, scene, game seconds after the scene first
+# became the active one). Scenes rather than frame numbers, so real-clock runs catch the same moments.
+SHOTS = [
+    ("splash", "Splash", 2.6),  # faded in (2 s), held until 3.5 s
+    ("update", "Update", 2.5),
+    ("login", "Login", 0.6),
+]
+SHOT_SIZE = (960, 540)  # small enough for the README and a quick golden compare
+
+
+def shot_args(folder: pathlib.Path) -> list[str]:
+    """Client options that write the SHOTS into folder (as <stem>.png), at SHOT_SIZE."""
+    folder.mkdir(parents=True, exist_ok=True)
+    args = ["--set", f"screen.width={SHOT_SIZE[0]}", "--set", f"screen.height={SHOT_SIZE[1]}"]
+    for stem, scene, after in SHOTS:
+        args += ["--screenshot", f"{scene}+{after}:{folder / (stem + '.png')}"]
+    return args
+
+
+SCENE_LINE = re.compile(r'^gameshell: scene "([^"]*)": (\d+) frames drawn, ([\d.]+) draw calls \(max (\d+)\), '
+                        r'([\d.]+) ms per frame \(max ([\d.]+)\)')
+
+
+def scene_costs(lines) -> list[dict]:
+    """The per-scene drawing figures gameshell prints at the end of a rendered run."""
+    out = []
+    for line in lines:
+        m = SCENE_LINE.match(line)
+        if m:
+            out.append({"scene": m.group(1), "frames": int(m.group(2)), "draw_calls": float(m.group(3)),
+                        "max_draw_calls": int(m.group(4)), "ms": float(m.group(5)), "max_ms": float(m.group(6))})
+    return out
+
+
+def wav_levels(path: pathlib.Path, window=None) -> dict:
+    """Length and peak/RMS (dBFS) of a 16-bit WAV, whole or in window = (start s, end s)."""
+    import array
+    import math
+    import wave
+    with wave.open(str(path), "rb") as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        frames = w.getnframes()
+        start, end = (0, frames) if window is None else (int(window[0] * rate), min(frames, int(window[1] * rate)))
+        w.setpos(max(0, min(start, frames)))
+        samples = array.array("h", w.readframes(max(0, end - start)))
+    peak = max((abs(x) for x in samples), default=0)
+    rms = math.sqrt(sum(x * x for x in samples) / len(samples)) if samples else 0.0
+    db = (lambda v: 20 * math.log10(v / 32768) if v > 0 else float("-inf"))
+    return {"seconds": frames / rate if rate else 0.0, "rate": rate, "channels": channels,
+            "peak_db": db(peak), "rms_db": db(rms)}
+
+
 class DemoError(RuntimeError):
     pass
 

@@ -87,6 +87,12 @@ def main():
     wav(base / "audio/click.wav", 0.06, lambda t: math.sin(2 * math.pi * 1200 * t) * fade(t, 0.06))
     wav(base / "audio/login.wav", 0.4,
         lambda t: 0.6 * math.sin(2 * math.pi * (440 if t < 0.2 else 660) * t) * fade(t, 0.4))
+    # The music loops on the BGM track (a steady 220 Hz chord, so the ducking can be measured); the voice
+    # (1 kHz syllables) lowers it by 5 dB while it speaks.
+    wav(base / "audio/music.wav", 2.0,
+        lambda t: 0.2 * math.sin(2 * math.pi * 220 * t) + 0.1 * math.sin(2 * math.pi * 330 * t))
+    wav(base / "audio/voice.wav", 0.5,
+        lambda t: 0.3 * math.sin(2 * math.pi * 1000 * t) * (0.6 + 0.4 * math.sin(2 * math.pi * 6 * t)) * fade(t, 0.5))
     update = ROOT / "1.0.1"
     png(update / "news/banner.png", 48, 16, banner)
     wav(update / "news/fanfare.wav", 0.3,

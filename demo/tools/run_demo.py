@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""./x demo [--again]: the whole client, end to end, on the demo content.
+"""./x demo [--again] [--window] [--docs]: the whole client, end to end, on the demo content.
 
 Builds the application folder (content 1.0.0 built in) and the CDN folder (content 1.0.1), starts
 gameshell-devserver (CDN and game server) on free loopback ports, runs `gameshell run --auto-confirm` under
-the real clock with a fresh persistent data folder, shows what happens, stops the server and prints a
-summary. --again runs once more on the same installation and data folder: nothing to download, and the save
-of the first run is read back.
+the real clock with a fresh persistent data folder, drawing offscreen, shows what happens, stops the server
+and prints a summary: the screenshots of the flow's key moments and the WAV of its sound (in build/demo-run/),
+draw calls and frame times per scene. --again runs once more on the same installation and data folder:
+nothing to download, and the save of the first run is read back. --window plays in a window (needs a
+display). --docs copies the screenshots into docs/demo/ for the README.
 """
 import argparse
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -144,8 +147,16 @@ def main() -> int:
                         help="end the client after this much game time if the scripts have not quit "
                              "(default 50 under the real clock; under the virtual clock frames spin while the "
                              "network answers, so 100000)")
+    parser.add_argument("--window", action="store_true",
+                        help="play in a window instead of drawing offscreen (needs a display)")
+    parser.add_argument("--docs", action="store_true",
+                        help="after a complete run, copy the screenshots into docs/demo/ (the README shows them)")
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    if args.window and not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
+        print("./x demo --window: no display here (DISPLAY and WAYLAND_DISPLAY are unset); "
+              "./x demo draws offscreen and writes the pictures instead", file=sys.stderr)
+        return 2
 
     tools = gsdemo.Tools.find(args.build_dir)
     work = pathlib.Path(args.work_dir)
@@ -169,22 +180,37 @@ def main() -> int:
     print(f"   CDN: {layout.cdn} (content {gsdemo.CDN_VERSION}; bundles the application lacks: "
           + ", ".join(f"{n} {s} B" for n, s in sorted(expected.items())) + ")")
 
+    wav = work / "demo.wav"
+    shots = [work / (stem + ".png") for stem, _, _ in gsdemo.SHOTS]
+    for old in [wav, *shots]:
+        if old.exists():
+            old.unlink()
+    drawing = ["--window"] if args.window else ["--render", "offscreen"]
+    extra = [*drawing, *gsdemo.shot_args(work), "--audio-out", str(wav),
+             *shlex.split(os.environ.get("GS_DEMO_CLIENT_ARGS", ""))]
+
     console = Console(layout, data_dir)
     started = time.monotonic()
     with gsdemo.DevServer(tools, layout, on_line=console.server_line) as server:
         console.server = server
         print(paint("1", f"== gameshell-devserver: CDN http://{server.http}, game server {server.tcp}"))
-        # GS_DEMO_CLIENT_ARGS adds client options, e.g. "--render offscreen --screenshot-every 60 --screenshot-dir d".
+        # GS_DEMO_CLIENT_ARGS adds client options, e.g. "--screenshot-every 60 --screenshot-dir d".
         command = gsdemo.client_command(tools, layout, server, data_dir, args.clock,
-                                        ["--seconds", str(args.max_seconds or (50 if args.clock == "real" else 100000))]
-                                        + os.environ.get("GS_DEMO_CLIENT_ARGS", "").split())
-        print(paint("1", "== gameshell run --auto-confirm --clock " + args.clock + " --data-dir " + str(data_dir)))
+                                        ["--seconds", str(args.max_seconds or (50 if args.clock == "real" else 100000)),
+                                         *extra])
+        print(paint("1", "== gameshell run --auto-confirm --clock " + args.clock + " " + " ".join(drawing)
+                    + " --data-dir " + str(data_dir)))
         stop = threading.Event()
         watcher = threading.Thread(target=console.watch_download, args=(stop,), daemon=True)
         watcher.start()
         lines = []
+        env = gsdemo.client_env(server)
+        if args.window:
+            # The X and D-Bus client libraries keep allocations to the end; the leak checker of the debug
+            # build would fail the run for them.
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1,
-                                env=gsdemo.client_env(server))
+                                env=env)
         try:
             for line in proc.stdout:
                 line = line.rstrip("\n")
@@ -208,11 +234,31 @@ def main() -> int:
     print(f"   messages: {s['sent']} sent to the game server, {s['received']} received, over {s['passes']} passes")
     print(f"   save: {s['saves_written']} written, {s['saves_read_back']} read back and matching, "
           f"{s['saves_from_before']} found from before; {data_dir / 'profile.DAT'} ({s['save_bytes']} bytes)")
+    written = [shot for shot in shots if shot.exists()]
+    print(f"   pictures ({len(written)} of {len(shots)}): " + (", ".join(str(p) for p in written) or "none"))
+    for shot in shots:
+        if shot not in written:
+            print(f"   missing picture {shot} (its scene did not last long enough, or drawing failed)")
+    if wav.exists():
+        level = gsdemo.wav_levels(wav)
+        print(f"   sound: {wav} ({level['seconds']:.1f} s, {level['rate']} Hz, peak {level['peak_db']:.1f} dBFS, "
+              f"RMS {level['rms_db']:.1f} dBFS)")
+    else:
+        print("   sound: no WAV was written")
+    for c in gsdemo.scene_costs(lines):
+        print(f"   scene {c['scene']:8} {c['frames']:4} frames drawn, {c['draw_calls']:5.1f} draw calls "
+              f"(max {c['max_draw_calls']}), {c['ms']:6.2f} ms per frame (max {c['max_ms']:.2f})")
     ok = (code == 0 and s["passes"] == 2 and s["saves_read_back"] == 2 and s["received"] > 0
-          and (s["bytes_downloaded"] == 0) == bool(args.again))
+          and (s["bytes_downloaded"] == 0) == bool(args.again) and len(written) == len(shots) and wav.exists())
     print(f"   gameshell exit code {code}; " + ("demo complete" if ok else "DEMO INCOMPLETE (see the log above)"))
     if not args.again and ok:
         print("   ./x demo --again runs once more on the same data folder")
+    if args.docs and ok:
+        docs = ROOT / "docs/demo"
+        docs.mkdir(parents=True, exist_ok=True)
+        for shot in shots:
+            shutil.copyfile(shot, docs / shot.name)
+        print(f"   copied the pictures into {docs} (the README shows them)")
     return 0 if ok else 1
 
 

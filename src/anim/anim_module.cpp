@@ -30,6 +30,11 @@ void RegisterTweenExtensionsTypes();
 void RegisterVfxUvEffectModifyTypes();
 void RegisterVfxUvFlowEffectTypes();
 
+void RegisterAuthoringAidsTypes();
+void RegisterButtonExtensionsTypes();
+void RegisterConicalColliderTypes();
+void RegisterSectorAreaViewTypes();
+void RegisterUiImageColorExtentionTypes();
 void RegisterAnimModule() {
     static const bool registered = [] {
         RegisterShellModule();
@@ -59,6 +64,11 @@ void RegisterAnimModule() {
         platform::RunRegistration(&RegisterTweenExtensionsTypes);
         platform::RunRegistration(&RegisterVfxUvEffectModifyTypes);
         platform::RunRegistration(&RegisterVfxUvFlowEffectTypes);
+        platform::RunRegistration(&RegisterAuthoringAidsTypes);
+        platform::RunRegistration(&RegisterButtonExtensionsTypes);
+        platform::RunRegistration(&RegisterConicalColliderTypes);
+        platform::RunRegistration(&RegisterSectorAreaViewTypes);
+        platform::RunRegistration(&RegisterUiImageColorExtentionTypes);
         return true;
     }();
     (void)registered;

@@ -19,5 +19,5 @@ public:
     platform::Ref<platform::RectTransform> target2;
     // Whether the screen point hits the panel.
     bool IsRaycastLocationValid(const platform::Vector2& screenPoint,
-                                const platform::Camera* eventCamera) const;
+                                const platform::Camera* eventCamera) const override;
 };

@@ -142,7 +142,7 @@ void SpinePlayController::Attach(TrackEntry& entry, LuaDelegateSpinePlayComplate
             cb.Call("SpinePlayController completed callback ", e.animation().name);
         });
     if (eventCallback)
-        entry.OnEvent([cb = std::move(eventCallback)](TrackEntry&, const Event& ev) {
+        entry.OnEvent([cb = std::move(eventCallback)](TrackEntry&, const SkeletonEvent& ev) {
             cb.Call("SpinePlayController event callback ", ev.stringValue, 0, 0.0f);
         });
 }

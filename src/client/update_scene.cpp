@@ -4,6 +4,7 @@
 #include "client/control_binding.h"
 #include "client/startup_watch.h"
 #include "content/mrv_version.h"
+#include "lua/lua_routine.h"
 #include "platform/content/content_system.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -492,6 +493,21 @@ void UpdateScene::OnClickToggle(bool isOn) {
     platform::Application::Quit();
 }
 
+namespace {
+
+// A routine of the scene for scripts to start; made when started, on a scene that may be gone by then.
+template <class F>
+HostRoutine RoutineOf(UpdateScene& scene, const char* name, F start) {
+    const platform::Ref<UpdateScene> self(&scene);
+    return HostRoutine{[self, start] {
+                           UpdateScene* s = self.Get();
+                           return s ? start(*s) : platform::Routine();
+                       },
+                       name};
+}
+
+}  // namespace
+
 void RegisterUpdateSceneTypes() {
     using namespace platform;
     RegisterEnum<UpdateSceneUIState>(
@@ -519,5 +535,22 @@ void RegisterUpdateSceneTypes() {
         .Method("ToNextScene", &UpdateScene::ToNextScene)
         .Method("OnClickCheckPropConfirm", &UpdateScene::OnClickCheckPropConfirm)
         .Method("OnClickCheckPropCancel", &UpdateScene::OnClickCheckPropCancel)
-        .Method("OnClickToggle", &UpdateScene::OnClickToggle, {"isOn"});
+        .Method("OnClickToggle", &UpdateScene::OnClickToggle, {"isOn"})
+        .Method("CheckUpdateSize",
+                [](UpdateScene& u) {
+                    return RoutineOf(u, "CheckUpdateSize",
+                                     [](UpdateScene& s) { return s.CheckUpdateSize(); });
+                })
+        .Doc("A routine: start it on CSCoroutine.")
+        .Method("DoUpdate",
+                [](UpdateScene& u, std::vector<std::string> keys) {
+                    return RoutineOf(u, "DoUpdate", [keys](UpdateScene& s) { return s.DoUpdate(keys); });
+                },
+                {"keys"})
+        .Doc("A routine: start it on CSCoroutine.")
+        .Method("DoClearCache",
+                [](UpdateScene& u) {
+                    return RoutineOf(u, "DoClearCache", [](UpdateScene& s) { return s.DoClearCache(); });
+                })
+        .Doc("A routine: start it on CSCoroutine.");
 }

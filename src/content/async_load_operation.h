@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/ref.h"
 #include "platform/core/routine.h"
-#include "platform/core/world.h"
 
 class AsyncLoadOperation : public platform::Object {
 public:
@@ -35,21 +35,21 @@ public:
 };
 
 // Spare instances of one operation class. The pool owns every instance it made, so an operation that is
-// never recycled stays allocated but is never lost; spares made under another world (a finished test's)
-// are dropped, since scripts could not reach them.
+// never recycled stays allocated but is never lost. A spare that the current world does not know (one made
+// under a finished world, as between tests) is dropped: routines and scripts reach operations through weak
+// references, which only resolve in the world that made them.
 template <class T>
 class OperationPool {
 public:
     T* Get() {
-        platform::World* world = platform::World::CurrentOrNull();
         while (!m_Spare.empty()) {
             T* spare = m_Spare.front();
             m_Spare.pop_front();
-            if (WorldOf(spare) == world) return spare;
-            Forget(spare);
+            if (platform::Ref<T>(spare).Get() == spare) return spare;
+            std::erase_if(m_All, [spare](const std::unique_ptr<T>& m) { return m.get() == spare; });
         }
-        m_All.push_back({std::make_unique<T>(), world});
-        return m_All.back().instance.get();
+        m_All.push_back(std::make_unique<T>());
+        return m_All.back().get();
     }
     void Recycle(T* instance) {
         if (!instance) return;
@@ -61,18 +61,6 @@ public:
     std::size_t Count() const { return m_All.size(); }
 
 private:
-    struct Made {
-        std::unique_ptr<T> instance;
-        platform::World* world;
-    };
-    platform::World* WorldOf(T* instance) const {
-        for (const Made& m : m_All)
-            if (m.instance.get() == instance) return m.world;
-        return nullptr;
-    }
-    void Forget(T* instance) {
-        std::erase_if(m_All, [instance](const Made& m) { return m.instance.get() == instance; });
-    }
-    std::vector<Made> m_All;
+    std::vector<std::unique_ptr<T>> m_All;
     std::deque<T*> m_Spare;
 };

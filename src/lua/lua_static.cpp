@@ -130,7 +130,8 @@ std::filesystem::path LuaStatic::PluginPath() {
 }
 
 bool LuaStatic::IsValidSaveKey(std::string_view key) {
-    if (key.empty() || IsBlank(key)) return false;
+    // Blank by any white space, U+3000 and the like included: such a key names no save a player could mean.
+    if (key.empty() || platform::IsBlankUnicode(key)) return false;
     if (key.find('\0') != std::string_view::npos) return false;
     if (key.find('/') != std::string_view::npos || key.find('\\') != std::string_view::npos) return false;
     if (key.find("..") != std::string_view::npos) return false;
@@ -221,7 +222,7 @@ int LoadDataBody(lua_State* L) {
     const char* s = lua_tolstring(L, -1, &n);
     const std::string key = s ? std::string(s, n) : std::string();
     lua_pop(L, 1);
-    if (key.empty() || IsBlank(key)) {
+    if (key.empty() || platform::IsBlankUnicode(key)) {
         lua_pushboolean(L, 0);
         return 1;
     }

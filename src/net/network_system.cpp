@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <regex>
 
 #include "events/event_dispatcher.h"
@@ -403,8 +404,31 @@ void NetworkSystem::HttpPostRequest(const std::string& url, const std::string& d
                              "HttpPostRespond error = ", std::move(handle)));
 }
 
+namespace {
+
+// What scripts see of the connection: the socket (shared, so a handle a script keeps stays valid after
+// the service moved on) and the envelope filter, described rather than lent (the service owns it and
+// drops it on Close).
+struct ScriptSocket {
+    std::shared_ptr<platform::TcpSocket> socket;
+};
+struct ScriptFilter {
+    std::string name;
+};
+
+}  // namespace
+
 void RegisterNetworkSystemTypes() {
     using namespace platform;
+    Register<ScriptSocket>("Socket")
+        .Doc("The game server connection's socket.")
+        .Property("Connected", [](const ScriptSocket& s) { return s.socket && s.socket->Connected(); })
+        .Property("RemoteEndPoint", [](const ScriptSocket& s) {
+            return s.socket ? s.socket->RemoteEndPoint() : std::string();
+        });
+    Register<ScriptFilter>("EncryptionFilter")
+        .Doc("The envelope every frame of the connection travels in.")
+        .Field("name", &ScriptFilter::name);
     RegisterEnum<NET_MESSAGE_TYPE>("NET_MESSAGE_TYPE", {{"MSG_CONNECT_STOP", 100},
                                                         {"MSG_CONNECT_REQ", 101},
                                                         {"MSG_CONNECT_RSP", 102},
@@ -417,8 +441,27 @@ void RegisterNetworkSystemTypes() {
         .Field("onNetworkChangeHandle", &NetworkSystem::onNetworkChangeHandle)
         .Property("connected", &NetworkSystem::connected)
         .Property("isConnecting", &NetworkSystem::isConnecting)
-        .Property("filter", [](const NetworkSystem& n) { return n.filter() != nullptr; })
-        .Doc("Whether frames travel in the Blowfish envelope.")
+        .Property("filter",
+                  [](const NetworkSystem& n) {
+                      return n.filter() ? std::optional<ScriptFilter>(ScriptFilter{"BlowfishFilter"})
+                                        : std::nullopt;
+                  })
+        .Doc("The envelope frames travel in (the Blowfish filter), nil for plain frames.")
+        .Property("socket",
+                  [](const NetworkSystem& n) {
+                      auto sock = n.socket();
+                      return sock ? std::optional<ScriptSocket>(ScriptSocket{std::move(sock)}) : std::nullopt;
+                  })
+        .Doc("The socket of the current connection, nil without one.")
+        .Method("Recv",
+                [](NetworkSystem& n, int mid, const std::string& data) {
+                    // Handles a frame body as if it had arrived from the server.
+                    auto body = MemoryStream::createObject();
+                    body->append(reinterpret_cast<const std::uint8_t*>(data.data()), 0,
+                                 static_cast<std::uint32_t>(data.size()));
+                    n.Recv(static_cast<std::uint16_t>(mid), *body);
+                },
+                {"mid", "data"})
         .Method("NoParamConnect", &NetworkSystem::NoParamConnect)
         .Method("Connect", &NetworkSystem::Connect, {"url", "port", "acc", "user", "connectHandle"})
         .Method("Close", &NetworkSystem::Close)

@@ -119,7 +119,9 @@ void RegisterAppConfigTypes() {
         .StaticProperty("G_CONTENT_ABSOLUTE_PATH", [] { return AppConfig::G_CONTENT_ABSOLUTE_PATH(); })
         .StaticProperty("G_LUA_PROJECT_PATH", [] { return AppConfig::G_LUA_PROJECT_PATH(); })
         .StaticProperty("G_UOS_PROJECT_UUID", [] { return AppConfig::G_UOS_PROJECT_UUID(); })
-        .StaticProperty("G_GREY_MODE", [] { return AppConfig::G_GREY_MODE; })
+        .StaticProperty(
+            "G_GREY_MODE", [] { return AppConfig::G_GREY_MODE; },
+            [](bool on) { AppConfig::G_GREY_MODE = on; })
         .StaticProperty("C_CDN_URL", [] { return AppConfig::C_CDN_URL(); })
         .StaticProperty("C_REMOTE_URL", [] { return AppConfig::C_REMOTE_URL(); });
 }

@@ -7,10 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/private_file.h"
 #include "platform/crypto/crypto.h"
+#include "platform/reflect/type_builder.h"
 #include "platform/settings/settings.h"
 #include "shell/app_config.h"
 
@@ -94,6 +97,10 @@ std::string LogArg::Format(std::string_view formatSpec) const {
 }
 
 std::string FormatComposite(std::string_view format, std::initializer_list<LogArg> args) {
+    return FormatCompositeList(format, std::span<const LogArg>(args.begin(), args.size()));
+}
+
+std::string FormatCompositeList(std::string_view format, std::span<const LogArg> args) {
     std::string out;
     out.reserve(format.size() + 16 * args.size());
     std::size_t i = 0;
@@ -516,4 +523,77 @@ fs::path Logger::CurrentFilePath() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     return s.file ? s.path : fs::path{};
+}
+
+// ---- what scripts see ----
+
+namespace {
+
+// A script's value as the composite formatter takes it: numbers stay numbers (so "{0:F2}" works), texts
+// and everything else are their text.
+LogArg ScriptArg(const platform::Value& v) {
+    switch (v.kind()) {
+        case platform::ValueKind::Bool:
+            return LogArg(v.AsBool());
+        case platform::ValueKind::Int:
+            return LogArg(v.AsInt());
+        case platform::ValueKind::Float:
+            return LogArg(v.AsFloat());
+        case platform::ValueKind::String:
+            return LogArg(v.AsString());
+        case platform::ValueKind::Nil:
+            return LogArg(std::string("Null"));
+        default:
+            return LogArg(v.ToString());
+    }
+}
+
+std::string ScriptText(std::span<const platform::Value> args) {
+    return args.empty() ? std::string() : ScriptArg(args[0]).Format({});
+}
+
+// "{0} of {1}" with the arguments after the format, as many as the script gives.
+std::string ScriptFormat(std::span<const platform::Value> args) {
+    if (args.empty()) return {};
+    const std::string format = ScriptArg(args[0]).Format({});
+    std::vector<LogArg> rest;
+    for (std::size_t i = 1; i < args.size(); ++i) rest.push_back(ScriptArg(args[i]));
+    return FormatCompositeList(format, rest);
+}
+
+}  // namespace
+
+void RegisterLoggerTypes() {
+    using platform::Value;
+    auto b = platform::Register<Logger>("Logger");
+    b.Static().Doc("The log: information lines go to the encrypted log file, every level to the engine log.");
+    const struct {
+        const char* name;
+        void (*write)(std::string_view);
+        bool format;
+    } ops[] = {
+        {"Debug", &Logger::DebugText, false},          {"Info", &Logger::InfoText, false},
+        {"Warning", &Logger::WarningText, false},      {"Error", &Logger::ErrorText, false},
+        {"DebugFormat", &Logger::DebugText, true},     {"InfoFormat", &Logger::InfoText, true},
+        {"WarningFormat", &Logger::WarningText, true}, {"ErrorFormat", &Logger::ErrorText, true},
+    };
+    for (const auto& op : ops) {
+        const auto write = op.write;
+        if (op.format)
+            b.RawMethod(
+                op.name,
+                [write](void*, std::span<const Value> args) {
+                    write(ScriptFormat(args));
+                    return Value();
+                },
+                {{"format"}, {"args", Value()}}, true);
+        else
+            b.RawMethod(
+                op.name,
+                [write](void*, std::span<const Value> args) {
+                    write(ScriptText(args));
+                    return Value();
+                },
+                {{"message"}}, true);
+    }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -63,6 +64,7 @@ private:
 // Composite formatting with "{{" and "}}" as literal braces; a malformed or out-of-range placeholder is
 // written as it stands instead of throwing.
 std::string FormatComposite(std::string_view format, std::initializer_list<LogArg> args);
+std::string FormatCompositeList(std::string_view format, std::span<const LogArg> args);
 
 class Logger {
 public:

@@ -6,12 +6,14 @@
 // At the end of each class's .cpp.
 void RegisterAppConfigTypes();
 void RegisterFpsShowTypes();
+void RegisterLoggerTypes();
 
 void RegisterShellModule() {
     static const bool registered = [] {
         platform::RegisterPlatformReflectModule();
         platform::RunRegistration(&RegisterAppConfigTypes);
         platform::RunRegistration(&RegisterFpsShowTypes);
+        platform::RunRegistration(&RegisterLoggerTypes);
         return true;
     }();
     (void)registered;

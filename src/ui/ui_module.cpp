@@ -26,11 +26,11 @@ void RegisterUiTextPunctuationExtentionTypes();
 void RegisterUiToggleGroupTypes();
 void RegisterUiToggleItemTypes();
 void RegisterUiTrackTargetTypes();
+void RegisterUiTextExtendTypes();
+void RegisterUiTextUrlTypes();
 void RegisterTweenHelperTypes();
 void RegisterUiScrollerLineTypes();
 void RegisterUiScrollerViewTypes();
-void RegisterUiTextExtendTypes();
-void RegisterUiTextUrlTypes();
 void RegisterUiModule() {
     static const bool registered = [] {
         RegisterShellModule();
@@ -56,11 +56,11 @@ void RegisterUiModule() {
         platform::RunRegistration(&RegisterUiToggleGroupTypes);
         platform::RunRegistration(&RegisterUiToggleItemTypes);
         platform::RunRegistration(&RegisterUiTrackTargetTypes);
+        platform::RunRegistration(&RegisterUiTextExtendTypes);
+        platform::RunRegistration(&RegisterUiTextUrlTypes);
         platform::RunRegistration(&RegisterTweenHelperTypes);
         platform::RunRegistration(&RegisterUiScrollerLineTypes);
         platform::RunRegistration(&RegisterUiScrollerViewTypes);
-        platform::RunRegistration(&RegisterUiTextExtendTypes);
-        platform::RunRegistration(&RegisterUiTextUrlTypes);
         return true;
     }();
     (void)registered;

@@ -121,6 +121,22 @@ TEST_F(SceneComponentsTest, ClickPenetratePanelHoles) {
         panel->target2 = c.t2;
         EXPECT_EQ(panel->IsRaycastLocationValid(c.point, nullptr), c.hits);
     }
+    // Through the UI raycast: inside the hole the panel is passed over, beside it the panel is hit.
+    panel->target1 = a;
+    panel->target2 = nullptr;
+    panel->rectTransform()->SetSizeDelta({1000, 1000});
+    UIRaycaster raycaster;
+    raycaster.Build();  // fits the canvas to the screen first
+    const Vector2 inHole = UIRaycaster::ScreenRect(*a).center();
+    auto hitsPanel = [&](const Vector2& p) {
+        std::vector<RaycastResult> hits;
+        raycaster.RaycastAll(p, hits);
+        return std::any_of(hits.begin(), hits.end(), [&](const RaycastResult& r) {
+            return r.gameObject.Get() == &panel->sceneObject();
+        });
+    };
+    EXPECT_FALSE(hitsPanel(inHole)) << "a click in the hole passes through the panel";
+    EXPECT_TRUE(hitsPanel(inHole + Vector2(300, 0))) << "beside the hole the panel catches the click";
 }
 
 TEST_F(SceneComponentsTest, CameraRigNoiseProfileAndShake) {

@@ -12,9 +12,12 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
+#include "platform/lua/lua_env.h"
 #include "platform/reflect/type_registry.h"
+#include "shell/app_config.h"
 #include "shell/fps_show.h"
 #include "shell/logger.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -32,6 +35,41 @@ TEST(BootTest, TheClientRegistersEveryModule) {
     };
     for (const char* name : classes)
         EXPECT_NE(platform::TypeRegistry::Instance().Find(name), nullptr) << name << " is not registered";
+}
+
+// The script faces the shell promises: the log with its Format forms, grey mode writable, the network
+// service's Recv, and the update scene's routines.
+TEST(BootTest, ScriptsReachTheLoggerGreyModeRecvAndTheUpdateRoutines) {
+    RegisterClientModule();
+    testsupport::LogCapture log;
+    platform::LuaEnv env;
+    auto run = [&env](const std::string& code) {
+        auto r = env.DoString(code);
+        EXPECT_TRUE(r.ok) << r.error.message << "\nin: " << code;
+        return r.values.empty() ? platform::Value() : r.values[0];
+    };
+    run(R"(CS.Logger.Info("from a script")
+        CS.Logger.WarningFormat("{0} of {1:F2} {2}", "one", 1.5, true)
+        CS.Logger.ErrorFormat("no arguments: {0}")
+        CS.Logger.Debug(42))");
+    EXPECT_TRUE(log.Has(platform::LogType::Log, "from a script"));
+    EXPECT_TRUE(log.Has(platform::LogType::Warning, "one of 1.50 True"));
+    EXPECT_TRUE(log.Has(platform::LogType::Error, "no arguments: {0}"));
+    EXPECT_TRUE(log.Has(platform::LogType::Log, "42"));
+
+    run("CS.AppConfig.G_GREY_MODE = true");
+    EXPECT_TRUE(AppConfig::G_GREY_MODE);
+    EXPECT_TRUE(run("return CS.AppConfig.G_GREY_MODE").AsBool());
+    run("CS.AppConfig.G_GREY_MODE = false");
+    EXPECT_FALSE(AppConfig::G_GREY_MODE);
+
+    const auto* net = platform::TypeRegistry::Instance().Find("NetworkSystem");
+    ASSERT_NE(net, nullptr);
+    EXPECT_FALSE(net->FindMethods("Recv").empty());
+    const auto* update = platform::TypeRegistry::Instance().Find("UpdateScene");
+    ASSERT_NE(update, nullptr);
+    for (const char* m : {"CheckUpdateSize", "DoUpdate", "DoClearCache"})
+        EXPECT_FALSE(update->FindMethods(m).empty()) << m;
 }
 
 TEST(BootTest, CreatesServicesAndTheUIRootOnTheBootObject) {

@@ -15,6 +15,7 @@
 #include "platform/core/time.h"
 #include "platform/sdk/device_scenario.h"
 #include "platform/sdk/simulated_device.h"
+#include "platform/tween/tween_manager.h"
 #include "shell/app_config.h"
 
 namespace {
@@ -100,10 +101,20 @@ TEST(FlowTest, WalksToLoginAndRecoversToUpdate) {
     // The scripts pause the game and ask for a return to the start.
     platform::SceneObject* uiWindow = platform::SceneObject::CreateObject(
         "Window", &Boot::instance()->UIRoot->MainCanvas.Get()->transform());
+    // A fade under way when the game returns to the start is killed, never completed: its end value is
+    // not jumped to and its completion does not run.
+    float fade = 0.0f;
+    bool faded = false;
+    platform::Tween tween = platform::TweenManager::Instance().FromTo<float>(
+        0.0f, 1.0f, 100.0f, [&fade](const float& v) { fade = v; });
+    tween.SetUpdate(true).OnComplete([&faded] { faded = true; });
     platform::Time::SetTimeScale(0.0f);
     GameLoading::IsReturnStart = true;
     platform::SceneManager::LoadScene("Loading");
     ASSERT_TRUE(client.world().RunUntil([] { return ActiveIs("Update"); }, 100));
+    EXPECT_FALSE(tween.IsActive()) << "tweens are killed";
+    EXPECT_FALSE(faded) << "and not completed";
+    EXPECT_LT(fade, 0.5f);
     EXPECT_FLOAT_EQ(platform::Time::timeScale(), 1.0f);
     EXPECT_EQ(Boot::instance()->UIRoot->MainCanvas.Get()->childCount(), 0) << "the UI root was reset";
     (void)uiWindow;

@@ -364,6 +364,19 @@ TEST_F(ResourceAssetBundleTest, ScriptsReachTheBackend) {
     EXPECT_EQ(r.values.at(0).AsFloat(), 3.0);
 }
 
+// Worlds come and go (each test has its own, often at the same address): a spare operation of a finished
+// world would read as gone to the routines waiting on it, so the pool never hands one out.
+TEST(OperationPoolTest, SparesOfAFinishedWorldAreNotHandedOut) {
+    for (int round = 0; round < 2; ++round) {
+        platform::World world;
+        AsyncLoadRequest* request = AsyncLoadRequest::Get();
+        EXPECT_EQ(platform::Ref<AsyncLoadRequest>(request).Get(), request) << "round " << round;
+        request->Dispose();
+        EXPECT_EQ(AsyncLoadRequest::Get(), request) << "a spare of the same world is reused";
+        request->Dispose();
+    }
+}
+
 TEST(ManifestTest, MapsPathsAndRefusesBadText) {
     std::string error;
     auto m = Manifest::FromJson(R"({"elements":[

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -520,6 +521,42 @@ TEST_F(ResourceSystemTest, RefusedTemplateIsLoggedWithFileObjectAndKey) {
                         line.find("(Typo/Panel)") != std::string::npos &&
                         line.find("\"actve\"") != std::string::npos);
     EXPECT_TRUE(said) << "no error line names the file, the object and the key";
+}
+
+// LoadPrefabAsync, a routine scripts start on CSCoroutine, answers with the template; a missing one with
+// none; and two loads of one atlas racing each other both answer, leaving it cached once.
+TEST_F(ResourceSystemTest, LoadPrefabAsyncAndRacingAtlasLoads) {
+    platform::LuaEnv env;
+    auto r = env.DoString(R"(found, missing = false, false
+        return CS.ResourceSystem.instance:LoadPrefabAsync("ui/Shop", function(name, obj)
+                   found = name .. "=" .. tostring(obj and obj.name) end),
+               CS.ResourceSystem.instance:LoadPrefabAsync("ui/None", function(name, obj)
+                   missing = name .. "=" .. tostring(obj) end))");
+    ASSERT_TRUE(r.ok) << r.error.message;
+    ASSERT_EQ(r.values.size(), 2u);
+    for (const auto& v : r.values) {
+        const HostRoutine* routine = v.AsBoxed().As<HostRoutine>();
+        ASSERT_NE(routine, nullptr);
+        rs->StartRoutine(routine->make());
+    }
+    ASSERT_TRUE(RunUntil(
+        [&] { return env.DoString("return found ~= false and missing ~= false").values[0].AsBool(); }));
+    EXPECT_EQ(env.DoString("return found").values[0].AsString(), "ui/Shop=Shop");
+    EXPECT_EQ(env.DoString("return missing").values[0].AsString(), "ui/None=nil");
+
+    std::vector<std::string> answers;
+    auto cb = Callback<LuaHandleLoadAtlasSprite>(
+        [&](const std::string&, const std::string& sprite, platform::Sprite* s) {
+            answers.push_back(sprite + "=" + (s ? s->name() : "nil"));
+        });
+    rs->LoadAtlasSprite("atlas/main.atlas", "coin", cb);
+    rs->LoadAtlasSprite("atlas/main.atlas", "gem", cb);  // before the first has answered
+    ASSERT_TRUE(RunUntil([&] { return answers.size() == 2; }));
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{"coin=coin(Clone)", "gem=gem(Clone)"}));
+    EXPECT_TRUE(rs->HasCachedAtlas("atlas/main.atlas"));
+    rs->LoadAtlasSprite("atlas/main.atlas", "coin", cb);
+    EXPECT_EQ(answers.size(), 3u) << "the cached atlas answers inside the call";
 }
 
 // The routine of InstantiatePrefabAsync answers (name, nil) when its parent is destroyed before it starts.

@@ -1,23 +1,37 @@
 #!/usr/bin/env python3
 """The demo end to end under the virtual clock: boot, hot update from the development CDN, encrypted scripts,
 the game server, the save, the recovery path and the exit; then a second run on the same data folder.
+The first run draws offscreen: its screenshots are compared with the goldens in tests/e2e/golden (a
+difference image is written beside the build on failure), and so are the README's pictures in docs/demo.
 
 Run by ctest (label e2e) as:  demo_e2e_test.py --build-dir <build>
 Everything runs on loopback with port 0 and in a temporary folder that is removed afterwards.
 """
 import argparse
+import json
 import pathlib
+import shutil
 import re
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.request
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(ROOT / "demo/tools"))
 import gsdemo  # noqa: E402
+import pictures  # noqa: E402
+import sound  # noqa: E402
+
+GOLDEN = ROOT / "tests/e2e/golden"
+DOCS = ROOT / "docs/demo"
+# A pixel is off when a channel differs by more than CHANNEL_TOLERANCE; a picture matches when at most
+# OFF_PIXELS of its pixels are (text edges move by a pixel between drivers; a wrong screen is far off).
+CHANNEL_TOLERANCE = 24
+OFF_PIXELS = 0.01
 
 BUILD_DIR = ROOT / "build/debug"
 CLIENT_TIMEOUT = 120  # wall seconds; a run takes a few
@@ -79,11 +93,12 @@ def unpack(data: bytes):
 class Run:
     """One client run: its exit code, console, decrypted log file and the server's lines."""
 
-    def __init__(self, code, console, log, server_lines):
+    def __init__(self, code, console, log, server_lines, collected):
         self.code = code
         self.console = console
         self.log = log
         self.server_lines = server_lines
+        self.collected = collected
 
     def lua(self, text):
         return [line for line in self.log if "[Lua]demo: " + text in line]
@@ -97,7 +112,9 @@ class DemoEndToEnd(unittest.TestCase):
         cls.work = pathlib.Path(cls.tmp.name)
         cls.layout = gsdemo.build_demo(cls.tools, cls.work / "install")
         cls.data = cls.work / "data"
-        cls.first = cls.run_client(["--audio-out", str(cls.work / "first.wav")])
+        cls.shots = cls.work / "shots"
+        cls.first = cls.run_client(["--audio-out", str(cls.work / "first.wav"), "--render", "offscreen",
+                                    *gsdemo.shot_args(cls.shots)])
         cls.save_after_first = (cls.data / "profile.DAT").read_bytes() if (cls.data / "profile.DAT").exists() else b""
         cls.second = cls.run_client()
 
@@ -114,12 +131,14 @@ class DemoEndToEnd(unittest.TestCase):
                                             ["--seconds", MAX_GAME_SECONDS, *extra])
             proc = subprocess.run(command, capture_output=True, text=True, timeout=CLIENT_TIMEOUT,
                                   env=gsdemo.client_env(server))
+            with urllib.request.urlopen(f"http://{server.http}/__collected", timeout=10) as answer:
+                collected = json.loads(answer.read().decode("utf-8"))
         new = sorted(set(logs.glob("*.log")) - before)
         log = []
         for file in new:
             text = gsdemo.run_tool([cls.tools.pack, "logcat", file, "--app-dir", cls.layout.app], "logcat")
             log += text.splitlines()
-        return Run(proc.returncode, (proc.stdout + proc.stderr).splitlines(), log, server.snapshot())
+        return Run(proc.returncode, (proc.stdout + proc.stderr).splitlines(), log, server.snapshot(), collected)
 
     # ---- helpers --------------------------------------------------------------------------------------------
 
@@ -163,6 +182,21 @@ class DemoEndToEnd(unittest.TestCase):
             samples = array.array("h", w.readframes(w.getnframes()))
         self.assertGreater(max(abs(x) for x in samples), 3000, "the login jingle and click are not in the mix")
 
+    def test_first_run_voice_ducks_the_music(self):
+        # Music: 220 Hz on BGM; voice: 1 kHz syllables for 0.5 s, once per pass; the voice lowers BGM by 5 dB
+        # for its length + 0.1 s (then the music comes back).
+        mix = sound.Mix(self.work / "first.wav")
+        voices = [(a, b) for a, b in mix.spans(1000, -30) if b - a >= 0.4]
+        self.assertEqual(len(voices), 2, f"voice stretches found: {mix.spans(1000, -30)}")
+        start, end = voices[0]
+        before = mix.tone_db(220, start - 0.4, start - 0.05)
+        during = mix.tone_db(220, start + 0.1, end - 0.05)
+        after = mix.tone_db(220, end + 0.3, end + 0.6)
+        self.assertGreater(before, -20, "the music is not playing before the voice")
+        self.assertAlmostEqual(during - before, -5.0, delta=1.0,
+                               msg=f"music {before:.1f} dB before the voice, {during:.1f} dB while it speaks")
+        self.assertAlmostEqual(after, before, delta=1.0, msg=f"music {after:.1f} dB after the voice")
+
     def test_first_run_walks_the_flow_in_order(self):
         c = gsdemo.CDN_VERSION
         download = sum(self.layout.expected_download().values())
@@ -195,8 +229,10 @@ class DemoEndToEnd(unittest.TestCase):
             *start,
             "[Lua]demo: no save \"profile\" yet",
             "[Lua]demo: ui/LoginWindow placed under UIRoot.MainCanvas",
+            "[Lua]demo: window shows 2 regions and the announcement",
             "[Lua]demo: connected to 127.0.0.1:",
             "[Lua]demo: <- {account=10001, cmd=\"welcome\"",
+            "[Lua]demo: voice audio/voice.wav: the music ducks while it speaks",
             "[Lua]demo: save \"profile\" written",
             "[Lua]demo: save \"profile\" matches what was written",
             "[Lua]demo: first pass done",
@@ -209,6 +245,7 @@ class DemoEndToEnd(unittest.TestCase):
             "更新完成，进入下一个场景！",
             *start,
             "[Lua]demo: save \"profile\" from before: {account=10001",
+            "[Lua]demo: window shows 2 regions and the announcement",
             "[Lua]demo: connected to 127.0.0.1:",
             "[Lua]demo: save \"profile\" matches what was written",
             "[Lua]demo: second pass done: quitting",
@@ -247,6 +284,38 @@ class DemoEndToEnd(unittest.TestCase):
         self.assertEqual(value["content"], gsdemo.CDN_VERSION)
         self.assertEqual(value["pongs"], SENT_PER_PASS["ping"])
         self.assertEqual(value["server"], "gameshell-devserver")
+
+    def assertPictureMatches(self, actual_path, golden_path, what):
+        self.assertTrue(actual_path.exists(), f"{what}: {actual_path} was not written")
+        self.assertTrue(golden_path.exists(), f"{what}: no golden {golden_path} (look at {actual_path})")
+        actual, golden = pictures.read_png(actual_path), pictures.read_png(golden_path)
+        off, diff = pictures.compare(actual, golden, CHANNEL_TOLERANCE)
+        if off > OFF_PIXELS:
+            out = BUILD_DIR / "e2e-failures"
+            out.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(actual_path, out / f"{actual_path.stem}-actual.png")
+            if diff:
+                pictures.write_png(out / f"{actual_path.stem}-diff.png", diff)
+            self.fail(f"{what}: {off:.2%} of the pixels differ from {golden_path} "
+                      f"({actual.width}x{actual.height} vs {golden.width}x{golden.height}); see {out}")
+
+    def test_first_run_screens_match_the_goldens(self):
+        for stem, scene, after in gsdemo.SHOTS:
+            with self.subTest(stem):
+                self.assertPictureMatches(self.shots / f"{stem}.png", GOLDEN / f"{stem}.png",
+                                          f"{after} s into {scene}")
+
+    def test_readme_pictures_are_the_demos(self):
+        # ./x demo --docs writes them from a real-clock run; they must show what the demo shows.
+        for stem, _, _ in gsdemo.SHOTS:
+            with self.subTest(stem):
+                self.assertPictureMatches(DOCS / f"{stem}.png", GOLDEN / f"{stem}.png", f"README picture {stem}")
+
+    def test_first_run_reports_its_analytics_events(self):
+        events = self.first.collected["events"]
+        logins = [e for e in events if "demo_login" in json.dumps(e, ensure_ascii=False)]
+        self.assertEqual(len(logins), 2, json.dumps(self.first.collected, ensure_ascii=False, indent=1)[:3000])
+        self.assertEqual(self.first.collected["crashes"], [])
 
     # ---- the second run on the same data folder ------------------------------------------------------------
 

@@ -120,7 +120,8 @@ TEST_F(LuaStaticTest, SaveDedupByHash) {
 }
 
 TEST_F(LuaStaticTest, InvalidSaveKeysAreRefusedAndNothingIsWritten) {
-    const char* keys[] = {"", "   ", "../escape", "a/b", "a\\b", "..", "/etc/passwd", "C:evil", "x..y"};
+    const char* keys[] = {"",       "   ",  "../escape",    "a/b",    "a\\b",      "..",    "/etc/passwd",
+                          "C:evil", "x..y", "\u3000\u3000", "\u00a0", " \u2003\t", "\u205f"};
     for (const char* key : keys) {
         ClearLogs();
         Save(key, "data", "h");

@@ -14,6 +14,7 @@
 #include "net/net_module.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/lua/lua_env.h"
 #include "platform/net/tcp_listener.h"
 #include "platform/reflect/type_registry.h"
 #include "support/log_capture.h"
@@ -335,6 +336,22 @@ TEST_F(NetworkSystemTest, EncryptedConnectionEndToEnd) {
     ASSERT_TRUE(SendMessage(v));
     ASSERT_TRUE(StepUntil([&] { return received.back() == v; }));
     EXPECT_EQ(ServerFrames()[0].id, 101);
+
+    // Scripts see the filter and the socket as objects, and nil once the connection is closed.
+    platform::LuaEnv env;
+    auto run = [&env](const std::string& code) {
+        auto r = env.DoString(code);
+        EXPECT_TRUE(r.ok) << r.error.message;
+        return r.values.empty() ? platform::Value() : r.values[0];
+    };
+    EXPECT_EQ(run("return CS.NetworkSystem.instance.filter.name").AsString(), "BlowfishFilter");
+    EXPECT_TRUE(run("return CS.NetworkSystem.instance.socket.Connected").AsBool());
+    EXPECT_EQ(run("return CS.NetworkSystem.instance.socket.RemoteEndPoint").AsString(),
+              "127.0.0.1:" + std::to_string(m_Server->Port()));
+    run("kept = CS.NetworkSystem.instance.socket");
+    net->Close();
+    EXPECT_TRUE(run("return CS.NetworkSystem.instance.socket == nil").AsBool());
+    EXPECT_FALSE(run("return kept.Connected").AsBool()) << "a kept handle stays valid and reads closed";
 }
 
 TEST_F(NetworkSystemTest, InjectedFaultsAreSurvived) {

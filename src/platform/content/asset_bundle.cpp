@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "platform/content/asset_builder.h"
 #include "platform/content/content_bundle.h"
@@ -57,7 +58,11 @@ void BundleAsset::Destroy() {
 
 AssetBundleCreateRequest::AssetBundleCreateRequest(std::filesystem::path file) : m_File(std::move(file)) {
     m_Future = std::async(std::launch::async, [path = m_File] {
+        // Opening converts entry times through the C library's time-zone state (mktime), which two
+        // workers must not touch at once: opens are serialised, the rest of a read is not shared.
+        static std::mutex openLock;
         Outcome out;
+        std::lock_guard<std::mutex> lock(openLock);
         out.bundle = ContentBundle::Open(path, &out.error);
         return out;
     });

@@ -15,6 +15,14 @@ struct BundleDownloader::Task {
     bool queued = false;
     bool ended = false;
     std::string error;  // empty when it ended well
+    // The check and rename of the finished file, done on the HTTP transfer thread; read once the request
+    // has been delivered.
+    struct Commit {
+        bool done = false;
+        bool ok = false;
+        std::string error;
+    };
+    std::shared_ptr<Commit> commit;
 
     std::uint64_t Bytes() const {
         if (ended && error.empty()) return fetch.bundle->Size;
@@ -105,6 +113,15 @@ void BundleDownloader::Start(const std::shared_ptr<Task>& task) {
     HttpDownloadOptions options;
     options.resume = true;
     options.expectedSize = static_cast<std::int64_t>(task->fetch.bundle->Size);
+    // Hashing a large bundle takes longer than a frame; the cache's rules (size and SHA-256 before the
+    // rename) are the same on that thread. It works on copies, so it outlives this downloader safely.
+    task->commit = std::make_shared<Task::Commit>();
+    options.onFileComplete = [commit = task->commit, cache = m_Cache, bundle = task->fetch.bundle]() mutable {
+        const Status committed = cache.Commit(*bundle, cache.PartialPath(*bundle));
+        commit->ok = committed.ok();
+        if (!committed) commit->error = committed.message();
+        commit->done = true;
+    };
     ++m_Active;
     task->request = m_Http.Download(task->fetch.url, m_Cache.PartialPath(*task->fetch.bundle), options);
     std::weak_ptr<bool> alive = m_Alive;
@@ -125,11 +142,17 @@ void BundleDownloader::Finished(const std::shared_ptr<Task>& task, HttpRequest& 
     if (!request.Succeeded()) {
         // The partial file and its validator stay, so the next attempt continues from here.
         task->error = DescribeFailure(bundle, request);
-    } else if (Status committed = m_Cache.Commit(bundle, m_Cache.PartialPath(bundle)); !committed) {
-        task->error = committed.message();
-        HttpClient::DiscardDownload(m_Cache.PartialPath(bundle));
-        task->highWater = 0;
+    } else {
+        const bool committed = task->commit && task->commit->done;
+        if (committed && !task->commit->ok) task->error = task->commit->error;
+        if (!committed)
+            if (Status s = m_Cache.Commit(bundle, m_Cache.PartialPath(bundle)); !s) task->error = s.message();
+        if (!task->error.empty()) {
+            HttpClient::DiscardDownload(m_Cache.PartialPath(bundle));
+            task->highWater = 0;
+        }
     }
+    task->commit.reset();
     if (!task->error.empty()) Log::Warning(task->error);
     task->request.reset();
 }

@@ -48,6 +48,8 @@ struct ContentCatalog {
 
     // Parses and validates; on failure returns nothing and sets *error to a message naming the field.
     static std::optional<ContentCatalog> Parse(std::string_view json, std::string* error);
+    // The same through a parsed document: slower, and what names the fault of a catalog Parse refused.
+    static std::optional<ContentCatalog> ParseDocument(std::string_view json, std::string* error);
     // Checks what Parse checks on a catalog built in memory; empty when valid.
     std::string Validate() const;
     std::string ToJson(int indent = -1) const;

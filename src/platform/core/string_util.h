@@ -7,6 +7,9 @@ namespace platform {
 
 // True when text is empty or holds only white space.
 bool IsBlank(std::string_view text);
+// True when text is empty or holds only characters of Unicode's White_Space property (U+3000, U+00A0,
+// U+2003, ... besides the ASCII ones), read as UTF-8; text that is not valid UTF-8 is not blank.
+bool IsBlankUnicode(std::string_view text);
 // text without white space at either end.
 std::string_view TrimWhitespace(std::string_view text);
 // text without any of chars at its start.

@@ -29,12 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Large reads keep a download from being paced by the frame rate (one pump drains a full buffer).
+// Large reads mean fewer write calls and wake-ups of the transfer thread per megabyte.
 constexpr long kDownloadBufferSize = 512 * 1024;
-// Received in one round, this much means the sockets fill faster than one read per frame empties them.
-constexpr std::size_t kStreamingBytes = 1024 * 1024;
-// A download is read once per frame, so its socket must hold a frame's worth of data; the kernel's own
-// sizing assumes a reader that is always waiting and stays far smaller.
+// A socket that holds a few milliseconds of a fast link keeps it sending while the thread writes to disk.
 constexpr int kDownloadSocketBuffer = 4 * 1024 * 1024;
 
 int SetDownloadSocketOptions(void*, curl_socket_t socket, curlsocktype purpose) {
@@ -109,6 +106,12 @@ std::string FormatSeconds(std::chrono::milliseconds ms) {
 
 }  // namespace
 
+// A running request's progress, written by the transfer thread and published by the pump.
+struct HttpClient::ProgressCell {
+    std::atomic<std::int64_t> bytes{0};
+    std::atomic<std::int64_t> total{-1};
+};
+
 struct HttpClient::Transfer {
     HttpClient* client = nullptr;
     std::shared_ptr<HttpRequest> request;
@@ -121,6 +124,16 @@ struct HttpClient::Transfer {
     std::int64_t expectedSize = -1;
     int restarts = 0;
     bool holdsSlot = false;
+    std::function<void()> onFileComplete;
+    std::shared_ptr<ProgressCell> cell = std::make_shared<ProgressCell>();
+
+    // Filled in on the transfer thread, copied into the request by the pump that delivers it.
+    HttpProgress progress;
+    std::string body;
+    std::int64_t fileSize = 0;
+    std::int64_t resumedFrom = 0;
+    HttpStatus outcome = HttpStatus::InProgress;
+    std::string error;
 
     // One attempt; a download may make a second one from zero when its resume was refused.
     curl::Easy easy;
@@ -141,6 +154,16 @@ struct HttpClient::Transfer {
     curl_off_t lastUploaded = 0;
 
     bool IsDownload() const { return request->GetKind() == HttpRequest::Kind::Download; }
+    bool Aborted() const { return request->m_AbortRequested.load(std::memory_order_relaxed); }
+
+    void SetProgressTotal(std::int64_t total) {
+        progress.total = total;
+        cell->total.store(total, std::memory_order_relaxed);
+    }
+    void SetProgressBytes(std::int64_t bytes) {
+        progress.bytes = bytes;
+        cell->bytes.store(bytes, std::memory_order_relaxed);
+    }
 
     std::string HeaderValue(std::string_view name) const {
         for (auto it = responseHeaders.rbegin(); it != responseHeaders.rend(); ++it) {
@@ -168,6 +191,7 @@ struct HttpClient::Transfer {
 };
 
 HttpClient::HttpClient(HttpSettings settings) : m_Settings(std::move(settings)) {
+    m_MaxDownloads = std::max(1, m_Settings.maxConcurrentDownloads);
     curl::EnsureGlobalInit();
     m_Multi.reset(curl_multi_init());
 }
@@ -190,14 +214,42 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::CancelAll() {
+    // With the transfer thread stopped, everything it held is this thread's to end.
+    StopWorker();
     for (auto& [easy, transfer] : m_Active) {
         curl_multi_remove_handle(m_Multi.get(), easy);
         transfer->request->Cancel();
     }
+    for (auto* list : {&m_Inbox, &m_Outbox, &m_Done})
+        for (auto& transfer : *list) transfer->request->Cancel();
     for (auto& transfer : m_Queue) transfer->request->Cancel();
+    for (auto& transfer : m_Ready) transfer->request->Cancel();
     m_Active.clear();
     m_Queue.clear();
+    m_Inbox.clear();
+    m_Outbox.clear();
+    m_Done.clear();
+    m_Ready.clear();
+    m_InFlight.clear();
+    m_Pending = 0;
     m_ActiveDownloads = 0;
+    m_QueuedDownloads = 0;
+}
+
+void HttpClient::StartWorker() {
+    if (m_Worker.joinable()) return;
+    m_Stop = false;
+    m_Worker = std::thread([this] { Run(); });
+}
+
+void HttpClient::StopWorker() {
+    if (!m_Worker.joinable()) return;
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Stop = true;
+    }
+    curl_multi_wakeup(m_Multi.get());
+    m_Worker.join();
 }
 
 void HttpClient::AttachTo(World& world) {
@@ -246,6 +298,12 @@ std::shared_ptr<HttpRequest> HttpClient::Download(std::string url, std::filesyst
     transfer->request = std::make_shared<HttpRequest>(HttpRequest::Kind::Download, std::move(url));
     transfer->request->m_FilePath = std::move(file);
     transfer->request->SetProgressTotal(options.expectedSize);
+    transfer->SetProgressTotal(options.expectedSize);
+    if (options.resume) {
+        // What a partial file holds counts as downloaded from the first pump on and is never taken back.
+        transfer->SetProgressBytes(DownloadFile::ExistingSize(transfer->request->FilePath()));
+    }
+    transfer->onFileComplete = std::move(options.onFileComplete);
     transfer->headers = std::move(options.headers);
     transfer->fresh = options.fresh;
     transfer->resume = options.resume;
@@ -270,20 +328,40 @@ std::shared_ptr<HttpRequest> HttpClient::Enqueue(std::unique_ptr<Transfer> trans
     request->m_Operation.OnRelease([weak = std::weak_ptr<HttpRequest>(request)] {
         if (auto alive = weak.lock()) alive->Abort();
     });
-    if (transfer->IsDownload()) {
-        // Started at the next pump, in order, as slots free up.
-        m_Queue.push_back(std::move(transfer));
-    } else {
-        Launch(std::move(transfer), false);
+    if (transfer->IsDownload()) ++m_QueuedDownloads;
+    ++m_Pending;
+    m_InFlight.emplace_back(request, transfer->cell);
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Inbox.push_back(std::move(transfer));
     }
+    StartWorker();
+    curl_multi_wakeup(m_Multi.get());
     return request;
 }
 
+void HttpClient::TakeInbox() {
+    std::vector<std::unique_ptr<Transfer>> inbox;
+    {
+        std::lock_guard lock(m_Mutex);
+        inbox.swap(m_Inbox);
+    }
+    for (auto& transfer : inbox) {
+        if (transfer->IsDownload()) {
+            // Started in order as slots free up.
+            m_Queue.push_back(std::move(transfer));
+        } else {
+            Launch(std::move(transfer), false);
+        }
+    }
+}
+
 void HttpClient::LaunchQueued() {
-    const std::size_t cap = static_cast<std::size_t>(std::max(1, m_Settings.maxConcurrentDownloads));
+    const auto cap = static_cast<std::size_t>(m_MaxDownloads.load());
     while (!m_Queue.empty() && m_ActiveDownloads < cap) {
         auto transfer = std::move(m_Queue.front());
         m_Queue.pop_front();
+        --m_QueuedDownloads;
         ++m_ActiveDownloads;
         transfer->holdsSlot = true;
         Launch(std::move(transfer), true);
@@ -360,7 +438,7 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
             const std::int64_t size = DownloadFile::ExistingSize(path);
             // What the file already holds counts as downloaded and is never taken back, even when the
             // file has to start over: progress then holds still until the new bytes pass it.
-            request.SetProgressBytes(std::max(request.m_Progress.bytes, size));
+            t.SetProgressBytes(std::max(t.progress.bytes, size));
             const std::string etag =
                 size > 0 && !t.isFileUrl ? DownloadFile::ReadValidator(path) : std::string();
             if (IsStrongEtag(etag)) {
@@ -434,8 +512,8 @@ bool HttpClient::BeginBody(Transfer& t) {
             t.failure = t.file->Error();
             return false;
         }
-        request.m_ResumedFrom = t.offset;
-        if (range->total >= 0) request.SetProgressTotal(range->total);
+        t.resumedFrom = t.offset;
+        if (range->total >= 0) t.SetProgressTotal(range->total);
         return true;
     }
     // A whole response: the server ignored the range or the file changed, so start over.
@@ -445,7 +523,7 @@ bool HttpClient::BeginBody(Transfer& t) {
         return false;
     }
     t.offset = 0;
-    if (length >= 0) request.SetProgressTotal(length);
+    if (length >= 0) t.SetProgressTotal(length);
     return true;
 }
 
@@ -453,17 +531,15 @@ std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, 
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     t.lastActivity = Clock::now();
-    t.client->m_Received += length;
-    HttpRequest& request = *t.request;
-    if (request.m_AbortRequested) return 0;
+    if (t.Aborted()) return 0;
     if (!t.IsDownload()) {
-        if (request.m_Body.empty()) {
+        if (t.body.empty()) {
             curl_off_t total = -1;
             curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-            request.SetProgressTotal(total);
+            t.SetProgressTotal(total);
         }
-        request.m_Body.append(data, length);
-        request.SetProgressBytes(static_cast<std::int64_t>(request.m_Body.size()));
+        t.body.append(data, length);
+        t.SetProgressBytes(static_cast<std::int64_t>(t.body.size()));
         return length;
     }
     if (!t.bodyStarted && !BeginBody(t)) return 0;
@@ -472,7 +548,7 @@ std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, 
         t.failure = t.file->Error();
         return 0;
     }
-    request.SetProgressBytes(std::max(request.m_Progress.bytes, t.file->Size()));
+    t.SetProgressBytes(std::max(t.progress.bytes, t.file->Size()));
     return length;
 }
 
@@ -482,7 +558,7 @@ int HttpClient::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_
         t.lastUploaded = uploaded;
         t.lastActivity = Clock::now();
     }
-    return t.request->m_AbortRequested ? 1 : 0;
+    return t.Aborted() ? 1 : 0;
 }
 
 std::unique_ptr<HttpClient::Transfer> HttpClient::Detach(CURL* easy) {
@@ -496,14 +572,12 @@ void HttpClient::Complete(CURL* easy, CURLcode result) {
     auto transfer = Detach(easy);
     if (!transfer) return;
     Transfer& t = *transfer;
-    HttpRequest& request = *t.request;
-    if (request.m_AbortRequested) {
+    if (t.Aborted()) {
         Fail(std::move(transfer), "aborted");
         return;
     }
     const bool closed = !t.file || t.file->Close();
     if (!closed && t.failure.empty()) t.failure = t.file->Error();
-    request.m_ResponseCode = t.status;
 
     if (t.IsDownload()) {
         // A refused resume gets one more attempt from zero.
@@ -522,8 +596,8 @@ void HttpClient::Complete(CURL* easy, CURLcode result) {
             // Nothing left to send: complete if the server's size is what the file already holds.
             const auto range = ParseContentRange(t.HeaderValue("Content-Range"));
             if (range && range->total == t.offset) {
-                request.m_ResumedFrom = t.offset;
-                request.m_FileSize = t.offset;
+                t.resumedFrom = t.offset;
+                t.fileSize = t.offset;
                 Succeed(std::move(transfer));
                 return;
             }
@@ -551,7 +625,7 @@ void HttpClient::Complete(CURL* easy, CURLcode result) {
             Fail(std::move(transfer), t.failure);
             return;
         }
-        request.m_FileSize = t.file ? t.file->Size() : 0;
+        t.fileSize = t.file ? t.file->Size() : 0;
         Succeed(std::move(transfer));
         return;
     }
@@ -568,54 +642,120 @@ void HttpClient::Complete(CURL* easy, CURLcode result) {
 }
 
 void HttpClient::Succeed(std::unique_ptr<Transfer> transfer) {
-    HttpRequest& request = *transfer->request;
-    if (request.GetKind() == HttpRequest::Kind::Download) {
-        const std::int64_t size = request.m_FileSize;
-        request.m_Progress.bytes = std::max(request.m_Progress.bytes, size);
-        request.m_Progress.total = request.m_Progress.bytes;
-    } else {
-        request.m_Progress.total = request.m_Progress.bytes;
+    Transfer& t = *transfer;
+    if (t.IsDownload()) {
+        if (t.onFileComplete) t.onFileComplete();
+        t.progress.bytes = std::max(t.progress.bytes, t.fileSize);
     }
-    request.Finish(HttpStatus::Succeeded, {});
+    t.progress.total = t.progress.bytes;
+    t.outcome = HttpStatus::Succeeded;
     Retire(std::move(transfer));
 }
 
 void HttpClient::Fail(std::unique_ptr<Transfer> transfer, std::string error) {
     if (transfer->file) transfer->file->Close();
-    transfer->request->Finish(HttpStatus::Failed, error.empty() ? "request failed" : std::move(error));
+    transfer->outcome = HttpStatus::Failed;
+    transfer->error = error.empty() ? "request failed" : std::move(error);
     Retire(std::move(transfer));
 }
 
 void HttpClient::Retire(std::unique_ptr<Transfer> transfer) {
-    HttpRequest& request = *transfer->request;
-    request.m_ResponseCode = transfer->status;
-    request.m_ResponseHeaders = std::move(transfer->responseHeaders);
-    if (transfer->holdsSlot) --m_ActiveDownloads;
-    m_Finished.push_back(transfer->request);
+    // The curl handles go on the thread that used them; the rest of the transfer crosses to the pump.
+    transfer->easy.reset();
+    transfer->headerList = curl::Slist();
+    if (transfer->holdsSlot) {
+        --m_ActiveDownloads;
+        transfer->holdsSlot = false;
+    }
+    m_Done.push_back(std::move(transfer));
+}
+
+void HttpClient::Deliver(Transfer& t) {
+    HttpRequest& request = *t.request;
+    request.m_Progress = t.progress;
+    request.m_Operation.SetProgress(request.m_Progress.Fraction());
+    request.m_Body = std::move(t.body);
+    request.m_FileSize = t.fileSize;
+    request.m_ResumedFrom = t.resumedFrom;
+    request.m_ResponseCode = t.status;
+    request.m_ResponseHeaders = std::move(t.responseHeaders);
+    request.Finish(t.outcome, std::move(t.error));
 }
 
 void HttpClient::Pump() {
-    LaunchQueued();
+    // Nothing in flight: no lock, no clock, no system call.
+    if (m_Pending == 0 && m_Ready.empty()) return;
+    const auto start = Clock::now();
+    {
+        std::lock_guard lock(m_Mutex);
+        for (auto& transfer : m_Outbox) m_Ready.push_back(std::move(transfer));
+        m_Outbox.clear();
+    }
+    std::vector<std::shared_ptr<HttpRequest>> aborted;
+    // One pass that drops what has ended, so hundreds of queued downloads cost a few microseconds.
+    std::size_t kept = 0;
+    for (auto& entry : m_InFlight) {
+        auto& [request, cell] = entry;
+        if (request->IsDone()) continue;
+        if (request->m_AbortRequested.load(std::memory_order_relaxed)) {
+            aborted.push_back(std::move(request));
+            continue;
+        }
+        const HttpProgress now{cell->bytes.load(std::memory_order_relaxed),
+                               cell->total.load(std::memory_order_relaxed)};
+        if (now.bytes != request->m_Progress.bytes || now.total != request->m_Progress.total) {
+            request->m_Progress = now;
+            request->m_Operation.SetProgress(now.Fraction());
+        }
+        if (&m_InFlight[kept] != &entry) m_InFlight[kept] = std::move(entry);
+        ++kept;
+    }
+    m_InFlight.resize(kept);
+    if (!aborted.empty()) {
+        // The request ends here; the transfer thread drops its transfer when it wakes, and what it
+        // reports of it later is ignored.
+        curl_multi_wakeup(m_Multi.get());
+        for (auto& request : aborted) {
+            --m_Pending;
+            request->Finish(HttpStatus::Failed, "aborted");
+            request->RunCallbacks();
+        }
+    }
 
+    // Callbacks may make requests or pump again; each transfer is taken out before its callbacks run.
+    while (!m_Ready.empty()) {
+        auto transfer = std::move(m_Ready.front());
+        m_Ready.pop_front();
+        if (transfer->request->IsDone()) continue;  // aborted before it ended
+        --m_Pending;
+        Deliver(*transfer);
+        auto request = transfer->request;
+        transfer.reset();
+        request->RunCallbacks();
+        if (Clock::now() - start >= m_Settings.pumpBudget) break;
+    }
+}
+
+void HttpClient::EndAborted() {
     std::vector<CURL*> ended;
     for (auto& [easy, transfer] : m_Active) {
-        if (transfer->request->m_AbortRequested) ended.push_back(easy);
+        if (transfer->Aborted()) ended.push_back(easy);
     }
     for (CURL* easy : ended) Fail(Detach(easy), "aborted");
     for (auto it = m_Queue.begin(); it != m_Queue.end();) {
-        if ((*it)->request->m_AbortRequested) {
+        if ((*it)->Aborted()) {
+            --m_QueuedDownloads;
             Fail(std::move(*it), "aborted");
             it = m_Queue.erase(it);
         } else {
             ++it;
         }
     }
+}
 
-    Perform();
-
-    // After the transfers had their chance to read, so a late pump is not mistaken for a stall.
+void HttpClient::EndStalled() {
     const auto now = Clock::now();
-    ended.clear();
+    std::vector<CURL*> ended;
     for (auto& [easy, transfer] : m_Active) {
         if (!transfer->isFileUrl && now - transfer->lastActivity > transfer->settings.stallTimeout) {
             ended.push_back(easy);
@@ -626,42 +766,41 @@ void HttpClient::Pump() {
         const auto stall = transfer->settings.stallTimeout;
         Fail(std::move(transfer), "timed out: nothing received for " + FormatSeconds(stall));
     }
+}
 
-    // Downloads that took a freed slot go out in this frame rather than the next: with one pump per frame,
-    // a frame lost per request would bound a set of small bundles more than the bandwidth does.
-    // A pump that found a lot of data waiting (a link faster than a frame's read drains) goes on reading,
-    // waiting for the sockets in between, until its budget is spent; on slower links it returns at once.
-    const bool streaming = m_Received >= kStreamingBytes;
-    const auto budgetEnd = Clock::now() + m_Settings.pumpBudget;
-    for (int round = 0; round < 256; ++round) {
-        const auto now = Clock::now();
-        const bool more = streaming && !m_Active.empty() && now < budgetEnd;
-        if (!m_Unsent && !more) break;
-        if (!m_Unsent) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(budgetEnd - now).count();
-            curl_multi_poll(m_Multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(1, left)),
-                            nullptr);
+void HttpClient::Run() {
+    // Long enough to cost nothing, short enough for stall checks; aborts and new requests wake it.
+    constexpr int kQuietPollMs = 50;
+    for (;;) {
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Stop) break;
         }
+        TakeInbox();
+        EndAborted();
         LaunchQueued();
         Perform();
-    }
-
-    auto finished = std::move(m_Finished);
-    m_Finished.clear();
-    for (auto& request : finished) request->RunCallbacks();
-
-    // The same for requests the callbacks made; their completions are read at the next pump.
-    LaunchQueued();
-    if (m_Unsent) {
-        int running = 0;
-        m_Unsent = false;
-        curl_multi_perform(m_Multi.get(), &running);
+        // A slot freed by a completion goes to the next download at once, not a frame later.
+        while (m_Unsent) {
+            LaunchQueued();
+            Perform();
+        }
+        EndStalled();
+        if (!m_Done.empty()) {
+            {
+                std::lock_guard lock(m_Mutex);
+                for (auto& transfer : m_Done) m_Outbox.push_back(std::move(transfer));
+            }
+            m_Done.clear();
+            m_Ended.notify_all();
+        }
+        const int timeout = m_Active.empty() ? 1000 : kQuietPollMs;
+        curl_multi_poll(m_Multi.get(), nullptr, 0, timeout, nullptr);
     }
 }
 
 void HttpClient::Perform() {
     m_Unsent = false;
-    m_Received = 0;
     int running = 0;
     curl_multi_perform(m_Multi.get(), &running);
     int pending = 0;
@@ -669,14 +808,14 @@ void HttpClient::Perform() {
         if (message->msg == CURLMSG_DONE) Complete(message->easy_handle, message->data.result);
     }
     // A slot freed above lets a queued download start.
-    if (!m_Queue.empty() &&
-        m_ActiveDownloads < static_cast<std::size_t>(std::max(1, m_Settings.maxConcurrentDownloads))) {
+    if (!m_Queue.empty() && m_ActiveDownloads < static_cast<std::size_t>(m_MaxDownloads.load())) {
         m_Unsent = true;
     }
 }
 
 void HttpClient::Wait(std::chrono::milliseconds timeout) {
-    curl_multi_poll(m_Multi.get(), nullptr, 0, static_cast<int>(timeout.count()), nullptr);
+    std::unique_lock lock(m_Mutex);
+    m_Ended.wait_for(lock, timeout, [this] { return !m_Outbox.empty() || !m_Ready.empty(); });
 }
 
 }  // namespace platform

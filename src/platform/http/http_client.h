@@ -1,14 +1,22 @@
 #pragma once
-// The HTTP facility: requests over libcurl's multi interface, driven by Pump() from the frame loop, so
-// every callback runs on the main thread and nothing blocks a frame. Not thread-safe: use it from the
+// The HTTP facility: requests over libcurl's multi interface. The transfers run on a thread of the
+// client's own (reading sockets, writing files), started with the first request; Pump() from the frame
+// loop hands over progress and completions, so every callback runs on the main thread, in the order the
+// requests ended, and a frame never waits for the network or the disk. Not thread-safe: use it from the
 // thread that pumps it.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/http/curl_handle.h"
 #include "platform/http/http_request.h"
@@ -37,19 +45,25 @@ public:
     std::shared_ptr<HttpRequest> Download(std::string url, std::filesystem::path file,
                                           HttpDownloadOptions options = {});
 
-    // Advances every transfer without blocking and runs the callbacks of those that ended.
+    // Publishes the progress of running requests and runs the callbacks of those that ended, for up to
+    // `pumpBudget` (at least one callback); the rest follow at the next pump, in order. Costs nothing
+    // when no request is in flight.
     void Pump();
-    // Blocks until a transfer has something to do or the time-out passes. For tools and benchmarks that
-    // drive the client in a loop of their own; the frame loop never calls it.
+    // Blocks until a request has ended or the time-out passes. For tools and benchmarks that drive the
+    // client in a loop of their own; the frame loop never calls it.
     void Wait(std::chrono::milliseconds timeout);
 
-    std::size_t ActiveCount() const { return m_Active.size(); }
-    std::size_t QueuedCount() const { return m_Queue.size(); }
-    bool Idle() const { return m_Active.empty() && m_Queue.empty(); }
+    // Downloads being transferred, and those waiting for a slot.
+    std::size_t ActiveCount() const { return m_ActiveDownloads.load(); }
+    std::size_t QueuedCount() const { return m_QueuedDownloads.load(); }
+    bool Idle() const { return m_Pending == 0; }
 
     const HttpSettings& Settings() const { return m_Settings; }
     // Applies to requests started from now on.
-    void SetSettings(const HttpSettings& settings) { m_Settings = settings; }
+    void SetSettings(const HttpSettings& settings) {
+        m_Settings = settings;
+        m_MaxDownloads = std::max(1, settings.maxConcurrentDownloads);
+    }
 
     static void DiscardDownload(const std::filesystem::path& file);
 
@@ -71,10 +85,18 @@ private:
     struct WorldLink;
 
     struct Transfer;
+    struct ProgressCell;
 
     std::shared_ptr<HttpRequest> Enqueue(std::unique_ptr<Transfer> transfer);
+    void StartWorker();
+    void StopWorker();
+    // The transfer thread: takes new requests, waits on the sockets, reports what ended.
+    void Run();
+    void TakeInbox();
     void Launch(std::unique_ptr<Transfer> transfer, bool allowResume);
     void LaunchQueued();
+    void EndAborted();
+    void EndStalled();
     // One non-blocking round of every transfer, then the completions it produced.
     void Perform();
     void Complete(CURL* easy, CURLcode result);
@@ -82,6 +104,8 @@ private:
     void Succeed(std::unique_ptr<Transfer> transfer);
     void Retire(std::unique_ptr<Transfer> transfer);
     std::unique_ptr<Transfer> Detach(CURL* easy);
+    // Main thread: copies a finished transfer's outcome into its request.
+    static void Deliver(Transfer& transfer);
 
     // libcurl callbacks; static members so they may fill in the request.
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
@@ -90,17 +114,35 @@ private:
     static bool BeginBody(Transfer& transfer);
 
     HttpSettings m_Settings;
+    std::atomic<int> m_MaxDownloads{4};
     curl::Multi m_Multi;
-    std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_Active;
-    std::deque<std::unique_ptr<Transfer>> m_Queue;
-    std::vector<std::shared_ptr<HttpRequest>> m_Finished;
-    std::size_t m_ActiveDownloads = 0;
+
+    // Main thread only.
     std::weak_ptr<WorldLink> m_Link;
     bool m_AutoAttach = false;
+    // Requests made and not yet delivered.
+    std::size_t m_Pending = 0;
+    // Running requests whose progress each pump publishes.
+    std::vector<std::pair<std::shared_ptr<HttpRequest>, std::shared_ptr<ProgressCell>>> m_InFlight;
+    // Ended transfers whose callbacks have not run yet, in the order they ended.
+    std::deque<std::unique_ptr<Transfer>> m_Ready;
+
+    // Handed between the threads under m_Mutex.
+    std::mutex m_Mutex;
+    std::condition_variable m_Ended;
+    std::vector<std::unique_ptr<Transfer>> m_Inbox;
+    std::vector<std::unique_ptr<Transfer>> m_Outbox;
+    bool m_Stop = false;
+    std::atomic<std::size_t> m_ActiveDownloads{0};
+    std::atomic<std::size_t> m_QueuedDownloads{0};
+    std::thread m_Worker;
+
+    // The transfer thread only (the main thread while it is not running).
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_Active;
+    std::deque<std::unique_ptr<Transfer>> m_Queue;
+    std::vector<std::unique_ptr<Transfer>> m_Done;
     // Transfers added (or slots freed) since the last round, which another round would start.
     bool m_Unsent = false;
-    // Body bytes the last round received.
-    std::size_t m_Received = 0;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 // One HTTP request of the facility: its state while it runs and its result once it has ended.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -88,7 +89,8 @@ private:
     std::filesystem::path m_FilePath;
     std::int64_t m_FileSize = 0;
     std::int64_t m_ResumedFrom = 0;
-    bool m_AbortRequested = false;
+    // Set on the main thread, read by the transfer thread.
+    std::atomic<bool> m_AbortRequested{false};
     std::vector<Callback> m_Callbacks;
     AsyncOperation<> m_Operation;
 };

@@ -26,6 +26,11 @@ HttpSettings ReadHttpSettings(const Settings& settings) {
         throw SettingsError("\"http.max_concurrent_downloads\": expected a whole number from 1 to 64");
     }
     http.maxConcurrentDownloads = static_cast<int>(downloads);
+    const double budget = settings.GetDouble("http.pump_budget", 0.002);
+    if (!std::isfinite(budget) || budget <= 0.0 || budget > 1.0) {
+        throw SettingsError("\"http.pump_budget\": expected seconds above 0 and at most 1");
+    }
+    http.pumpBudget = std::chrono::microseconds(static_cast<std::int64_t>(std::llround(budget * 1e6)));
     http.caFile = settings.GetString("http.ca_file");
     if (!http.caFile.empty() && !std::filesystem::is_regular_file(http.caFile)) {
         throw SettingsError("\"http.ca_file\": " + http.caFile + " is not a file");

@@ -2,6 +2,7 @@
 // Value types shared by the HTTP facility and its callers.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,7 @@ struct HttpSettings {
     std::chrono::milliseconds stallTimeout{30000};
     // Downloads running at once; further ones wait in a queue. Text and byte requests are not capped.
     int maxConcurrentDownloads = 4;
-    // While data keeps arriving faster than one read per frame drains it, a pump goes on reading for up to
-    // this long. On a network slower than that a pump reads once and returns.
+    // The longest a pump spends running completion callbacks; later ones wait for the next pump.
     std::chrono::microseconds pumpBudget{2000};
     // Extra CA bundle (PEM file) trusted for TLS; empty means the system store only.
     std::string caFile;
@@ -55,6 +55,9 @@ struct HttpDownloadOptions {
     bool resume = true;
     // Total shown in the progress before the server has answered (for example the size a catalog lists).
     std::int64_t expectedSize = -1;
+    // Runs on the transfer thread once the file is complete and closed, before the request is reported
+    // as succeeded: work on the finished file (checking, moving) that must not hold up a frame.
+    std::function<void()> onFileComplete{};
 };
 
 }  // namespace platform

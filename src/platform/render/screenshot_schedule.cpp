@@ -2,28 +2,57 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/render/render_system.h"
 
 namespace platform {
 
-std::optional<ScreenshotSchedule::At> ScreenshotSchedule::ParseSpec(const std::string& spec,
-                                                                    std::string* error) {
-    const auto colon = spec.find(':');
+std::optional<ScreenshotSchedule::At> ScreenshotSchedule::ParseRequest(const std::string& request,
+                                                                       std::string* error) {
+    const auto colon = request.find(':');
     At at;
-    const char* end = spec.data() + (colon == std::string::npos ? 0 : colon);
-    auto [ptr, ec] = std::from_chars(spec.data(), end, at.frame);
+    const auto plus = request.find('+');
+    if (colon != std::string::npos && plus != std::string::npos && plus < colon) {
+        const std::string seconds = request.substr(plus + 1, colon - plus - 1);
+        char* stop = nullptr;
+        at.after = std::strtod(seconds.c_str(), &stop);
+        if (plus == 0 || seconds.empty() || *stop != '\0' || !(at.after >= 0.0) || at.after > 1e6 ||
+            colon + 1 >= request.size()) {
+            if (error)
+                *error =
+                    "screenshot \"" + request +
+                    "\": expected SCENE+SECONDS:FILE.png (SECONDS of game time from 0 after the scene loads)";
+            return std::nullopt;
+        }
+        at.frame = -1;
+        at.scene = request.substr(0, plus);
+        at.path = request.substr(colon + 1);
+        return at;
+    }
+    const char* end = request.data() + (colon == std::string::npos ? 0 : colon);
+    auto [ptr, ec] = std::from_chars(request.data(), end, at.frame);
     if (colon == std::string::npos || colon == 0 || ec != std::errc() || ptr != end || at.frame < 0 ||
-        colon + 1 >= spec.size()) {
+        colon + 1 >= request.size()) {
         if (error)
-            *error = "screenshot \"" + spec + "\": expected FRAME:FILE.png (FRAME a frame number from 0)";
+            *error = "screenshot \"" + request +
+                     "\": expected FRAME:FILE.png (FRAME a frame number from 0) or SCENE+SECONDS:FILE.png";
         return std::nullopt;
     }
-    at.path = spec.substr(colon + 1);
+    at.path = request.substr(colon + 1);
     return at;
+}
+
+std::string ScreenshotSchedule::At::describe() const {
+    if (frame >= 0) return "frame " + std::to_string(frame);
+    char seconds[32];
+    std::snprintf(seconds, sizeof(seconds), "%g", after);
+    return std::string(seconds) + " s into scene \"" + scene + "\"";
 }
 
 void ScreenshotSchedule::SetEvery(int frames, std::string dir) {
@@ -36,6 +65,7 @@ void ScreenshotSchedule::Attach(RenderSystem& renderer, World& world) {
     m_Renderer = &renderer;
     m_World = &world;
     m_Done.assign(m_At.size(), false);
+    m_SceneSince.assign(m_At.size(), -1.0);
     if (m_Every > 0 && !m_Dir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(m_Dir, ec);
@@ -69,11 +99,20 @@ void ScreenshotSchedule::OnFrame(int frame) {
         ++m_Written;
         return true;
     };
-    for (std::size_t i = 0; i < m_At.size(); ++i)
-        if (!m_Done[i] && m_At[i].frame == frame) {
+    const std::string active = SceneManager::GetActiveScene().name();
+    const double now = Time::unscaledTime();
+    for (std::size_t i = 0; i < m_At.size(); ++i) {
+        if (m_Done[i]) continue;
+        bool due = m_At[i].frame == frame;
+        if (m_At[i].frame < 0) {
+            if (m_SceneSince[i] < 0.0 && active == m_At[i].scene) m_SceneSince[i] = now;
+            due = m_SceneSince[i] >= 0.0 && now - m_SceneSince[i] >= m_At[i].after;
+        }
+        if (due) {
             m_Done[i] = true;
             if (!shoot(m_At[i].path)) return;
         }
+    }
     if (m_Every > 0 && frame % m_Every == 0) {
         char name[32];
         std::snprintf(name, sizeof(name), "frame-%06d.png", frame);

@@ -1,7 +1,8 @@
 #pragma once
-// Screenshots a run takes: at given frames ("FRAME:FILE.png", repeatable) and every N frames into a folder
-// ("frame-000120.png"). A screenshot that cannot be written fails the run: the error is kept, logged, and
-// the world is asked to quit.
+// Screenshots a run takes: at given frames ("FRAME:FILE.png", repeatable), a time after a scene first became
+// the active one ("SCENE+SECONDS:FILE.png": frame numbers differ between runs under the real clock, scenes do
+// not) and every N frames into a folder ("frame-000120.png"). A screenshot that cannot be written fails the
+// run: the error is kept, logged, and the world is asked to quit.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,11 +16,15 @@ class World;
 class ScreenshotSchedule {
 public:
     struct At {
-        int frame = 0;
+        int frame = 0;  // -1 when the shot follows a scene
         std::string path;
+        std::string scene;   // first time it is the active scene ...
+        double after = 0.0;  // ... plus this much game time
+        std::string describe() const;
     };
-    // "120:shots/login.png" -> {120, "shots/login.png"}; nullopt and *error for anything else.
-    static std::optional<At> ParseSpec(const std::string& spec, std::string* error);
+    // "120:shots/login.png" -> {120, "shots/login.png"}; "Login+1.5:login.png" -> {-1, "login.png", "Login",
+    // 1.5}; nullopt and *error for anything else.
+    static std::optional<At> ParseRequest(const std::string& request, std::string* error);
 
     void Add(At at) { m_At.push_back(std::move(at)); }
     void SetEvery(int frames, std::string dir);
@@ -39,6 +44,7 @@ private:
 
     std::vector<At> m_At;
     std::vector<bool> m_Done;
+    std::vector<double> m_SceneSince;  // game time the shot's scene was first seen active, or < 0
     int m_Every = 0;
     std::string m_Dir;
     RenderSystem* m_Renderer = nullptr;

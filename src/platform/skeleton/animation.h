@@ -14,7 +14,7 @@ class Skeleton;
 struct EventData;
 
 // An event as fired: its data and the key's values.
-struct Event {
+struct SkeletonEvent {
     const EventData* data = nullptr;
     float time = 0.0f;
     std::string stringValue;

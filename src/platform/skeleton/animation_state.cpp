@@ -145,7 +145,7 @@ void AnimationState::Advance(const std::shared_ptr<TrackEntry>& e, float from, f
         auto fire = [&](const EventKey& k) {
             float pos = e->reverse ? d - k.time : k.time;
             if (pos >= lo && (pos < hi || (inclusiveEnd && pos <= hi))) {
-                Event ev{&m_Data->events[k.event], k.time, k.stringValue, k.intValue, k.floatValue};
+                SkeletonEvent ev{&m_Data->events[k.event], k.time, k.stringValue, k.intValue, k.floatValue};
                 m_Notes.push_back({Kind::Event, e, std::move(ev)});
             }
         };

@@ -57,7 +57,7 @@ private:
     struct Note {
         Kind kind;
         std::shared_ptr<TrackEntry> entry;
-        Event event;
+        SkeletonEvent event;
     };
 
     std::shared_ptr<TrackEntry> NewEntry(int track, const Animation& animation, bool loop,

@@ -1,8 +1,13 @@
 #include "platform/skeleton/skeleton_graphic.h"
 
+#include <typeindex>
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/core/time.h"
+
+#include "platform/content/sprite_atlas.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/render/canvas_renderer.h"
+#include "platform/render/ui_mesh.h"
 
 namespace platform {
 
@@ -63,7 +68,26 @@ void SkeletonGraphic::LateUpdate() {
     m_Instance.BuildMesh();
 }
 
+void SkeletonGraphic::BuildUiMesh(const Color& tint, UiMesh& mesh) {
+    if (!valid()) return;
+    m_Instance.skeleton()->color = tint;
+    m_Instance.BuildMesh();
+    SkeletonDataAsset* asset = m_DirectData ? nullptr : skeletonDataAsset.Get();
+    if (SpriteAtlas* atlas = asset ? asset->atlas() : nullptr) mesh.state().texture = atlas->page();
+    for (int p = 0; p < m_Instance.partCount(); ++p) {
+        const SkeletonMeshPart& part = m_Instance.parts()[p];
+        std::vector<Vertex> vertices(part.vertices.size());
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            vertices[i] = {part.vertices[i], part.uvs[i], part.colors[i]};
+        mesh.Mesh(std::move(vertices), part.triangles);
+    }
+}
+
 void RegisterSkeletonGraphicTypes() {
+    CanvasRenderer::RegisterBuilder(std::type_index(typeid(SkeletonGraphic)), [](Graphic& g, UiMesh& mesh) {
+        auto& sg = static_cast<SkeletonGraphic&>(g);
+        sg.BuildUiMesh(sg.color(), mesh);
+    });
     Register<SkeletonGraphic>("SkeletonGraphic")
         .Base<Graphic>()
         .Doc("A skeleton drawn in a canvas, playing its starting animation.")

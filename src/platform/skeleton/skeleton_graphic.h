@@ -11,6 +11,7 @@
 namespace platform {
 
 class SkeletonDataAsset;
+class UiMesh;
 
 class SkeletonGraphic : public Graphic, public IAnimationStateComponent {
 public:
@@ -36,6 +37,9 @@ public:
     void Awake() override;
 
     int partCount() const { return m_Instance.partCount(); }
+    // The canvas's mesh of this graphic: the whole skeleton tinted by `tint` (colour and group alpha),
+    // in the element's local units, drawn from the atlas page.
+    void BuildUiMesh(const Color& tint, UiMesh& mesh);
     const SkeletonMeshPart& part(int i) { return m_Instance.parts()[i]; }
 
 private:

@@ -43,7 +43,7 @@ void SkeletonPartsRenderer::SetMesh(const SkeletonMeshPart& part, Object* textur
     m_Mesh = part;
     if (MeshRenderer* r = meshRenderer()) {
         WriteMesh(m_Mesh, r->editableMesh());
-        r->SetTexture(texture);
+        if (texture) r->SetTexture(texture);
     }
 }
 void SkeletonPartsRenderer::ClearMesh() {

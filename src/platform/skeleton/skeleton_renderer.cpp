@@ -86,7 +86,7 @@ void SkeletonRenderer::LateUpdate() {
     m_Instance.BuildMesh();
     if (MeshRenderer* r = m_MeshRenderer.Get(); r && !m_Separated) {
         WriteMesh(m_Instance.parts(), m_Instance.partCount(), r->editableMesh());
-        r->SetTexture(texture());
+        if (Object* page = texture()) r->SetTexture(page);  // else keep a texture set on the renderer
     }
     bool materials = m_MaterialsChanged;
     m_MaterialsChanged = false;

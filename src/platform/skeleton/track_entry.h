@@ -12,7 +12,7 @@ namespace platform {
 class TrackEntry : public std::enable_shared_from_this<TrackEntry> {
 public:
     using Listener = std::function<void(TrackEntry&)>;
-    using EventListener = std::function<void(TrackEntry&, const Event&)>;
+    using EventListener = std::function<void(TrackEntry&, const SkeletonEvent&)>;
 
     const Animation& animation() const { return *m_Animation; }
     int trackIndex() const { return m_TrackIndex; }

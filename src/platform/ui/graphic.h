@@ -3,8 +3,11 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
+#include "platform/math/vector2.h"
 
 namespace platform {
+
+class Camera;
 
 class Canvas;
 class Material;
@@ -21,6 +24,13 @@ public:
     void SetAlpha(float alpha) { m_Color.a = alpha; }
     // Pointer rays hit this element (when it is active, enabled and its groups block raycasts).
     bool raycastTarget() const { return m_RaycastTarget; }
+    // Whether a point inside the rectangle hits this graphic; a graphic with holes (a click-through panel)
+    // answers false inside them, and the raycast goes on to what lies below.
+    virtual bool IsRaycastLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const {
+        (void)screenPoint;
+        (void)eventCamera;
+        return true;
+    }
     void SetRaycastTarget(bool value) { m_RaycastTarget = value; }
 
     // The material it draws with; null is the default UI material.

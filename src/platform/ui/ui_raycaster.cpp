@@ -111,6 +111,7 @@ void UIRaycaster::RaycastAll(const Vector2& screen, std::vector<RaycastResult>& 
     out.clear();
     for (std::size_t i = 0; i < m_Hot.size(); ++i) {
         if (!Hits(i, screen)) continue;
+        if (!m_Entries[i].graphic->IsRaycastLocationValid(screen, nullptr)) continue;
         RaycastResult r;
         r.gameObject = Ref<SceneObject>(&m_Entries[i].graphic->sceneObject());
         r.screenPosition = screen;

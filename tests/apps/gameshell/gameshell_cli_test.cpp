@@ -107,7 +107,7 @@ TEST(GameshellCliTest, Cases) {
         {"without fail-fast the same run goes on to its end",
          common + " --clock virtual --frames 120 --set lua.plugin_path=/nonexistent/libplugin.so", true, 0,
          "120 frames"},
-        {"the demo walks to Login", common + " --clock virtual --frames 240 --log-level warning", true, 0,
+        {"the demo walks to Login", common + " --clock virtual --frames 600 --log-level warning", true, 0,
          "scene \"Login\""},
         {"scenario that is not JSON: the file is named", common + " --device-scenario " + broken.string(),
          false, 3, "broken.json: not valid JSON"},

@@ -25,8 +25,10 @@ struct Result {
 
 Result RunGameshell(const std::string& env, const std::string& args) {
     const char* bin = std::getenv("GS_BINARY_DIR");
-    const std::string command =
-        env + " " + std::string(bin ? bin : ".") + "/apps/gameshell/gameshell " + args + " 2>&1";
+    // The sanitizer's leak scan at exit can crash stopping Mesa's threads (the EGL display is never
+    // terminated) when the client runs under this test; the in-process render tests keep the leak check.
+    const std::string command = "env " + env + " ASAN_OPTIONS=detect_leaks=0 " +
+                                std::string(bin ? bin : ".") + "/apps/gameshell/gameshell " + args + " 2>&1";
     Result r;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -61,8 +63,13 @@ TEST(RenderCliTest, ScreenshotsAndTheirFailures) {
     testsupport::TempDir data("render_cli");
     const fs::path shot = data.path() / "shot.png";
     Result r = RunGameshell("", Common(data.path() / "d1") + " --screenshot 6:" + shot.string() +
-                                    " --screenshot 3:" + (data.path() / "early.png").string());
+                                    " --screenshot 3:" + (data.path() / "early.png").string() +
+                                    " --screenshot Splash+0.1:" + (data.path() / "splash.png").string() +
+                                    " --screenshot Login+1:" + (data.path() / "never.png").string());
     ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(fs::exists(data.path() / "splash.png"));
+    EXPECT_FALSE(fs::exists(data.path() / "never.png"));
+    EXPECT_NE(r.output.find("gameshell: scene \"Splash\": "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("rendered 6 frames at 320x180"), std::string::npos) << r.output;
     const Picture pic = Load(shot);
     EXPECT_EQ(pic.w, 320);
@@ -79,11 +86,13 @@ TEST(RenderCliTest, ScreenshotsAndTheirFailures) {
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.output.find("/nonexistent-dir/x.png"), std::string::npos) << r.output;
 
-    r = RunGameshell("", Common(data.path() / "d4") + " --screenshot nonsense");
-    EXPECT_NE(r.code, 0);
-    EXPECT_NE(r.output.find("FRAME:FILE.png"), std::string::npos) << r.output;
+    for (const char* bad : {"nonsense", "Login+soon:x.png", "+1:x.png", "Login+-1:x.png"}) {
+        r = RunGameshell("", Common(data.path() / "d4") + " --screenshot " + bad);
+        EXPECT_NE(r.code, 0) << bad;
+        EXPECT_NE(r.output.find(":FILE.png"), std::string::npos) << bad << ": " << r.output;
+    }
 
-    r = RunGameshell("env -u DISPLAY -u WAYLAND_DISPLAY", Common(data.path() / "d5") + " --window");
+    r = RunGameshell("-u DISPLAY -u WAYLAND_DISPLAY", Common(data.path() / "d5") + " --window");
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
 }
@@ -115,11 +124,8 @@ TEST(RenderCliTest, WindowUnderXvfbDrawsWhatOffscreenDraws) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const fs::path win = data.path() / "window.png", off = data.path() / "offscreen.png";
-    // The X client libraries (dbus, the GL driver) keep allocations past exit that the sanitizer's leak check
-    // would report as ours; the offscreen run below stays leak-checked.
-    const Result w =
-        RunGameshell("ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy DISPLAY=:" + std::to_string(display),
-                     Common(data.path() / "w") + " --window --screenshot 6:" + win.string());
+    const Result w = RunGameshell("SDL_AUDIODRIVER=dummy DISPLAY=:" + std::to_string(display),
+                                  Common(data.path() / "w") + " --window --screenshot 6:" + win.string());
     const Result o =
         RunGameshell("", Common(data.path() / "o") + " --render offscreen --screenshot 6:" + off.string());
     kill(xvfb, SIGTERM);

@@ -95,6 +95,49 @@ TEST(ContentCatalog, ParseAndValidateTable) {
     }
 }
 
+// The streaming reader takes valid catalogs of any layout exactly as the document reader does.
+TEST(ContentCatalog, StreamingAndDocumentReadersAgree) {
+    const std::string loc = R"({"key":"k","type":"Sprite","bundle":"a","entry":"e","labels":["x","y"],)"
+                            R"("dependencies":["b"]})";
+    const std::string two =
+        "[" + Bundle("a") + "," + Bundle("b", R"(,"loadPath":"{AppDataPath}/b.zip")") + "]";
+    struct Case {
+        const char* name;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"plain", Catalog(two, "[" + loc + "]")},
+        {"locations before bundles",
+         R"({"locations":[)" + loc + R"(],"bundles":)" + two + R"(,"version":"2","format":1})"},
+        {"unknown fields at every level, nested",
+         Catalog("[" + Bundle("a", R"(,"extra":{"x":[1,{"y":null}],"z":true})") + "," + Bundle("b") + "]",
+                 R"([{"note":[[],{}],"key":"k","type":"Texture","bundle":"a","entry":"e","w":1.5}])",
+                 R"(,"comment":{"labels":["q"]},"n":-3)")},
+        {"uppercase hash, no load path",
+         Catalog(R"([{"name":"a","size":1,"sha256":")" + std::string(64, 'B') + R"("}])", "[]")},
+        {"empty lists", Catalog(two, R"([{"key":"k","type":"Scene","bundle":"b","entry":"e","labels":[],)"
+                                     R"("dependencies":[]}])")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto streamed = ContentCatalog::Parse(c.json, &error);
+        ASSERT_TRUE(streamed) << error;
+        auto document = ContentCatalog::ParseDocument(c.json, &error);
+        ASSERT_TRUE(document) << error;
+        EXPECT_EQ(streamed->ToJson(), document->ToJson());
+        EXPECT_EQ(streamed->version, document->version);
+    }
+    // A field given twice is left to the document reader, whichever of the two it keeps.
+    const std::string twice =
+        Catalog(two, R"([{"key":"k","key":"j","type":"Sprite","bundle":"a","entry":"e"}])");
+    std::string error;
+    auto streamed = ContentCatalog::Parse(twice, &error);
+    auto document = ContentCatalog::ParseDocument(twice, &error);
+    ASSERT_TRUE(streamed && document) << error;
+    EXPECT_EQ(streamed->ToJson(), document->ToJson());
+}
+
 TEST(ContentCatalog, RoundTripsThroughJson) {
     ContentCatalog cat;
     cat.version = "1.2.37";

@@ -468,7 +468,8 @@ TEST_F(HttpClientTest, DownloadsBeyondTheCapWaitInOrder) {
     }
     std::size_t mostActive = 0;
     const auto end = std::chrono::steady_clock::now() + 20s;
-    client.Pump();
+    // The transfer thread takes the first two at once; the others wait for a slot.
+    while (client.ActiveCount() < 2 && std::chrono::steady_clock::now() < end) client.Wait(1ms);
     EXPECT_EQ(client.ActiveCount(), 2u);
     EXPECT_EQ(client.QueuedCount(), 3u);
     while (!client.Idle() && std::chrono::steady_clock::now() < end) {

@@ -18,7 +18,7 @@ protected:
                                    &skeleton_test::Regions(), &error);
         ASSERT_TRUE(data) << error;
         state = std::make_unique<AnimationState>(data);
-        state->onEvent = [this](TrackEntry&, const Event& e) {
+        state->onEvent = [this](TrackEntry&, const SkeletonEvent& e) {
             log.push_back(e.data->name + ":" + e.stringValue);
         };
         state->onComplete = [this](TrackEntry& e) { log.push_back("complete:" + e.animation().name); };
@@ -85,8 +85,8 @@ TEST_F(AnimationStateTest, EventsFireOncePerPassAtTheirTime) {
 
 TEST_F(AnimationStateTest, EventCarriesTheKeysValues) {
     TrackEntry* e = state->SetAnimation(0, "walk", false);
-    std::vector<Event> got;
-    e->OnEvent([&](TrackEntry&, const Event& ev) { got.push_back(ev); });
+    std::vector<SkeletonEvent> got;
+    e->OnEvent([&](TrackEntry&, const SkeletonEvent& ev) { got.push_back(ev); });
     state->Update(2);
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[1].stringValue, "left");   // the event's default

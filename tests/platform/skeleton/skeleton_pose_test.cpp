@@ -216,7 +216,7 @@ TEST(DemoSkeleton, LoadsAndPlaysItsAnimations) {
     Skeleton sk(data);
     AnimationState state(data);
     std::vector<std::string> events;
-    state.onEvent = [&](TrackEntry&, const Event& e) {
+    state.onEvent = [&](TrackEntry&, const SkeletonEvent& e) {
         events.push_back(e.data->name + ":" + e.stringValue);
     };
     state.SetAnimation(0, "action", false);

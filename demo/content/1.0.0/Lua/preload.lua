@@ -13,6 +13,7 @@ Demo = {
     events = {},         -- script event name -> function(args)
     onNetMessage = nil,  -- function(message), the 104 messages of the game server
     onLoadData = nil,    -- function(key, value), saves read back through LoadData
+    stages = {},         -- {name =, run = function(done)}: what the first pass plays after its login, in order
 }
 
 -- One log line through the host: LogPrint(3, ...) is information, 2 a warning, 0 an error.
@@ -29,6 +30,28 @@ function Demo.Error(fmt, ...)
 end
 
 Demo.Describe = describe
+
+-- Plays Demo.stages one after the other (each calls its done() when it is over), then calls done().
+function Demo.RunStages(done)
+    local index = 0
+    local function nextStage()
+        index = index + 1
+        local stage = Demo.stages[index]
+        if not stage then
+            done()
+            return
+        end
+        Demo.Log("stage %s begins", stage.name)
+        local over = false
+        stage.run(function()
+            if over then return end
+            over = true
+            Demo.Log("stage %s over", stage.name)
+            nextStage()
+        end)
+    end
+    nextStage()
+end
 
 function Update(dt, unscaledDt)
     Demo.frames = Demo.frames + 1

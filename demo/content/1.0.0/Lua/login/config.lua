@@ -32,11 +32,26 @@ function config.FindLoginServer(done)
         end
         done(host, port)
     end
-    Demo.events["GET_REGION"] = function(text) Demo.Log("region list: %s", text) end
-    Demo.events["GET_ANNOUNCE"] = function(text) Demo.Log("announcements: %s", text) end
+    -- The region list and the announcements are kept here for the window (config.onWeb shows them).
+    local function shown()
+        if config.onWeb then config.onWeb(config.region, config.announce) end
+    end
+    Demo.events["GET_REGION"] = function(text)
+        Demo.Log("region list: %s", text)
+        config.region = text
+        shown()
+    end
+    Demo.events["GET_ANNOUNCE"] = function(text)
+        Demo.Log("announcements: %s", text)
+        config.announce = text
+        shown()
+    end
     Demo.events["GET_LOGIN_URL"] = use
     if CS.WebAccessManager.HasInstance() then
         -- A later pass: the address is known (or its dialog lets the player fetch it again; the event follows).
+        config.region = CS.WebAccessManager.instance:GetRegion()
+        config.announce = CS.WebAccessManager.instance:GetAnnounce()
+        shown()
         local text = CS.WebAccessManager.instance:GetLoginUrl()
         if text ~= "" then use(text) end
         return

@@ -7,6 +7,7 @@ local describe = Demo.Describe
 local login = {}
 
 local TAG_PING = 1
+local TAG_VOICE = 2
 local WINDOW = "ui/LoginWindow"
 local ATLAS = "ui/atlas/main.spriteatlas.json"
 
@@ -71,10 +72,13 @@ local function finish()
     Demo.Log("messages: %d sent, %d received", state.sent, state.received)
 
     if state.pass == 1 then
-        setStatus("重新加载……")
-        Demo.Log("first pass done: back to the update scene through GameLoading")
-        CS.GameLoading.IsReturnStart = true
-        CSCoroutine:StartCoroutine(CS.ResourceSystem.instance:LoadScene("Loading"))
+        -- The connection stays up while the stages play: they may talk to the server.
+        Demo.RunStages(function()
+            setStatus("重新加载……")
+            Demo.Log("first pass done: back to the update scene through GameLoading")
+            CS.GameLoading.IsReturnStart = true
+            CSCoroutine:StartCoroutine(CS.ResourceSystem.instance:LoadScene("Loading"))
+        end)
     else
         setStatus("再见")
         Demo.Log("second pass done: quitting")
@@ -112,6 +116,11 @@ local function onMessage(message)
 end
 
 local function onTimer(tag)
+    if tag == TAG_VOICE then
+        Demo.Log("voice audio/voice.wav: the music ducks while it speaks")
+        CS.AudioSystem.instance:PlayVoice("voice.wav")
+        return
+    end
     if tag == TAG_PING and state.pings < config.pings then
         state.pings = state.pings + 1
         send({cmd = "ping", seq = state.pings})
@@ -133,11 +142,26 @@ local function connect(host, port)
         end
         Demo.Log("connected to %s:%d", host, port)
         CS.TimerManager.instance:StartTimerRepeat(state.owner, onTimer, TAG_PING, config.pingPeriod)
+        CS.TimerManager.instance:StartTimer(state.owner, onTimer, TAG_VOICE, 0.3)
     end)
     if not started then
         Demo.Error("Connect refused to start")
         CS.Application.Quit()
     end
+end
+
+-- The web service's region list and announcements (JSON documents) on the window.
+local function showWeb(regionText, announceText)
+    local regions = {}
+    for name, open in (regionText or ""):gmatch('"name"%s*:%s*"([^"]*)"%s*,%s*"state"%s*:%s*"([^"]*)"') do
+        regions[#regions + 1] = string.format("%s（%s）", name, open == "new" and "新服" or "开放")
+    end
+    local label = child("Regions", "Text")
+    if label and #regions > 0 then label.text = "区服：" .. table.concat(regions, "  ") end
+    local title, body = (announceText or ""):match('"title"%s*:%s*"([^"]*)"%s*,%s*"text"%s*:%s*"([^"]*)"')
+    local notice = child("Notice", "Text")
+    if notice and title then notice.text = string.format("【%s】%s", title, body) end
+    Demo.Log("window shows %d regions%s", #regions, title and " and the announcement" or "")
 end
 
 local function onWindow(name, window)
@@ -153,6 +177,7 @@ local function onWindow(name, window)
         button.onClick:AddListener(function() Demo.Log("login button clicked (pass %d)", state.pass) end)
     end
     setStatus("正在连接服务器……")
+    config.onWeb = showWeb
     CS.ResourceSystem.instance:LoadAtlasSprite(ATLAS, "coin", function(atlas, sprite, asset)
         local image = child("Coin", "Image")
         if asset and image then image.sprite = asset end
@@ -192,10 +217,13 @@ function login.Start()
             Demo.Error("audio %s missing", name)
         end
     end)
-    -- The login jingle on the music track, the click on the effect track (heard with --audio-out).
+    -- The music loops on the BGM track, the jingle and the click are effects (heard with --audio-out); a
+    -- voice clip follows the connection and ducks the music while it speaks.
     local audio = CS.AudioSystem.instance
     audio.DefaultPath = "audio/"
-    audio:PlayBGM("login.wav")
+    audio.fadeTime = 0.4  -- the music is in within 0.2 s
+    audio:PlayBGM("music.wav")
+    audio:PlayEffect("login.wav")
     audio:PlayEffect("click.wav")
     CS.ResourceSystem.instance:InstantiatePrefab(WINDOW, onWindow, UIRoot.MainCanvas)
 end
