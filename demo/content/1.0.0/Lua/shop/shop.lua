@@ -30,9 +30,10 @@ local function ranges(scroller)
     local live = {scroller.StartDataIndex, math.min(scroller.EndDataIndex + perLine, count) - 1}
     local pitch = scroller.cellSize.y + scroller.spacing.y
     local top, bottom = scroller.ScrollPosition, scroller.ScrollPosition + scroller.ScrollRectSize
+    -- A line counts when more than a unit of it shows (positions come back through a normalized float).
     local first = math.floor(top / pitch)
-    if first * pitch + scroller.cellSize.y <= top then first = first + 1 end
-    local last = math.ceil(bottom / pitch) - 1
+    if first * pitch + scroller.cellSize.y <= top + 1 then first = first + 1 end
+    local last = math.ceil((bottom - 1) / pitch) - 1
     local shown = {first * perLine, math.min((last + 1) * perLine, count) - 1}
     return live, shown
 end
