@@ -193,21 +193,23 @@ void InputScriptPlayer::Poll() {
     // Actions trigger in line order: a later line never overtakes an earlier one.
     const auto& actions = m_Script.actions();
     const std::string& active = SceneManager::GetActiveScene().name();
+    for (SceneSeen& seen : m_Seen)
+        if (frame > seen.frame) seen.elapsed += Time::unscaledDeltaTime();
     while (m_NextAction < actions.size()) {
         const InputScript::Action& a = actions[m_NextAction];
         int since = 0;
-        double sinceTime = 0;
+        double elapsed = now;
         if (!a.scene.empty()) {
             auto seen = std::find_if(m_Seen.begin(), m_Seen.end(),
                                      [&](const SceneSeen& s) { return s.name == a.scene; });
             if (seen == m_Seen.end()) {
                 if (active != a.scene) break;
-                seen = m_Seen.insert(m_Seen.end(), {a.scene, frame, now});
+                seen = m_Seen.insert(m_Seen.end(), {a.scene, frame, 0.0});
             }
             since = seen->frame;
-            sinceTime = seen->time;
+            elapsed = seen->elapsed;
         }
-        const bool due = a.frame >= 0 ? frame - since >= a.frame : now - sinceTime + 1e-9 >= a.time;
+        const bool due = a.frame >= 0 ? frame - since >= a.frame : elapsed + 1e-9 >= a.time;
         if (!due) break;
         for (const InputScript::Step& s : a.steps)
             m_Scheduled.push_back({frame + s.frameOffset, ++m_Seq, s.event});

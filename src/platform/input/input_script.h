@@ -68,11 +68,12 @@ private:
     std::vector<Scheduled> m_Scheduled;
     std::uint64_t m_Seq = 0;
     std::uint64_t m_Source = 0;
-    // First frame and time each scene an action waits for was seen active.
+    // Each scene an action waits for: its first active frame, and the frame times summed since then (not a
+    // difference of clock readings, whose rounding depends on how long the way to the scene took).
     struct SceneSeen {
         std::string name;
         int frame;
-        double time;
+        double elapsed;
     };
     std::vector<SceneSeen> m_Seen;
 };
