@@ -44,6 +44,8 @@ SHOTS = [
     ("login", "Login", 0.6),
     ("restaurant", "Restaurant", 3.0),         # path found, guest on the way, cook on the joystick
     ("restaurant_camera", "Restaurant", 6.6),  # zoomed and panned, guest seated, chef tinted
+    ("shop", "Shop", 2.6),     # the list jumped to item 7,500 (at rest from 2.0 s until the ad at 3.2 s)
+    ("reward", "Shop", 5.4),   # the ad's reward credited by the server (shown from about 4.2 s for 2 s)
 ]
 SHOT_SIZE = (960, 540)  # small enough for the README and a quick golden compare
 

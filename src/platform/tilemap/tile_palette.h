@@ -8,9 +8,9 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
+#include "platform/graphics/sprite.h"
 #include "platform/math/color.h"
 #include "platform/tilemap/tile.h"
-#include "platform/ui/sprite.h"
 
 namespace platform {
 
