@@ -284,7 +284,7 @@ class DemoEndToEnd(unittest.TestCase):
             "[Lua]demo: chef event step (left)",
             "[Lua]demo: joystick held: the cook walks",
             "[Lua]demo: path counter -> table 3 found stepwise in 50 frames: 15 cells, 38 more discovered (true)",
-            "[Lua]demo: joystick released: the cook stands at (10.49, 10.97)",
+            "[Lua]demo: joystick released: the cook stands at (11.48, 11.37)",
             "[Lua]demo: camera in free input: pinch and drag the map",
             "[Lua]demo: chef plays cheer (cheer)",
             "[Lua]demo: camera pinched to size 4.00",

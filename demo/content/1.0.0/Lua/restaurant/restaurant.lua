@@ -164,6 +164,12 @@ local function setUpInput()
     s.joystick.startDragFunc = function() Demo.Log("joystick held: the cook walks") end
 end
 
+local function free(x, y)
+    local cx, cy = math.floor(x), math.floor(y)
+    return s.map:IsValid(cx, cy) and cy < s.map.height and cx < s.map.width and
+        s.map:GetValue(cx, cy) ~= s.map.MAP_FLAG_USED
+end
+
 local function walkCook(dt)
     local v = s.joystick.RawValue
     if v.x == 0 and v.y == 0 then
@@ -174,13 +180,13 @@ local function walkCook(dt)
         end
         return
     end
+    -- Each axis on its own, so the cook slides along a table instead of sticking to it.
     local p = s.cook.transform.position
-    local next = CS.Vector3(p.x + v.x * COOK_SPEED * dt, p.y + v.y * COOK_SPEED * dt, p.z)
-    local x, y = cellOf(next)
-    if s.map:IsValid(x, y) and s.map:GetValue(x, y) ~= s.map.MAP_FLAG_USED then
-        s.cook.transform.position = next
-        s.cookMoved = true
-    end
+    local x, y = p.x + v.x * COOK_SPEED * dt, p.y + v.y * COOK_SPEED * dt
+    if not free(x, p.y) then x = p.x end
+    if not free(x, y) then y = p.y end
+    s.cook.transform.position = CS.Vector3(x, y, p.z)
+    s.cookMoved = true
 end
 
 local function setUpHero()
