@@ -90,10 +90,9 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
             return Status::Ok();
         }
         case ResourceType::AudioClip: {
-            std::string error;
-            auto clip = AudioClip::Decode(bytes, name, &error);
-            if (!clip) return Status::Error(std::move(error));
-            asset = std::move(clip);
+            auto clip = AudioClip::Decode(bytes, name);
+            if (!clip) return clip.status();
+            asset = std::move(*clip);
             return Status::Ok();
         }
         case ResourceType::VideoClip: {

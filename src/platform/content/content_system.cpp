@@ -123,10 +123,8 @@ AsyncOperation<int> ContentSystem::CleanBundleCache() {
     return m_Bundles.CleanBundleCache();
 }
 
-bool ContentSystem::ClearCache(std::string* error) {
-    Status cleared = m_Bundles.ClearCache();
-    if (!cleared && error) *error = cleared.message();
-    return cleared.ok();
+Status ContentSystem::ClearCache() {
+    return m_Bundles.ClearCache();
 }
 
 std::optional<fs::path> ContentSystem::FindBuiltinResource(std::string_view name) const {

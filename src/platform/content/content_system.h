@@ -156,8 +156,8 @@ public:
     // Deletes cached bundles and catalogs that neither a registered locator nor the catalog activated at
     // start-up refers to. Answers with the number of files removed.
     AsyncOperation<int> CleanBundleCache();
-    // Deletes the whole cache (downloads in progress are abandoned).
-    bool ClearCache(std::string* error = nullptr);
+    // Deletes the whole cache (downloads in progress are abandoned); a failure is logged as well.
+    Status ClearCache();
 
     // Locations of a key over all locators (of one type, or all).
     std::vector<LocationPtr> Locate(std::string_view key,
