@@ -125,9 +125,10 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
         }
         case ResourceType::Template: {
             if (!templates) return Status::Error("template " + name + ": no scene file reader is installed");
-            std::string error;
-            templ = templates(AsText(bytes), name, &error);
-            return templ ? Status::Ok() : Status::Error(std::move(error));
+            auto read = templates(AsText(bytes), name);
+            if (!read) return read.status();
+            templ = *read;
+            return Status::Ok();
         }
         case ResourceType::Scene:
         case ResourceType::Bundle:

@@ -363,10 +363,9 @@ AsyncOperation<SceneInstance> AssetLoader::LoadSceneAsync(const std::string& key
             SceneFileReader reader = m_SceneReader;
             auto json = std::make_shared<std::string>(std::move(*text));
             SceneManager::RegisterSceneSource(key, [reader, json, key](Scene& scene) {
-                std::string err;
-                if (reader(*json, scene, &err)) return true;
-                Log::Error("content: scene " + key + ": " + err);
-                return false;
+                Status read = reader(*json, scene);
+                if (!read) Log::Error("content: scene " + key + ": " + read.message());
+                return read.ok();
             });
             auto pending = std::make_unique<PendingScene>();
             pending->op = op;

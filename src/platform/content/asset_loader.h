@@ -42,8 +42,8 @@ struct SceneInstance {
 // Builders of templates and scenes from scene files (JSON). Templates are roots made with
 // SceneObject::CreateTemplate; scenes are built into the scene being loaded.
 using TemplateFileReader =
-    std::function<SceneObject*(std::string_view json, const std::string& name, std::string* error)>;
-using SceneFileReader = std::function<bool(std::string_view json, Scene& scene, std::string* error)>;
+    std::function<Result<SceneObject*>(std::string_view json, const std::string& name)>;
+using SceneFileReader = std::function<Status(std::string_view json, Scene& scene)>;
 
 class AssetLoader {
 public:
