@@ -8,6 +8,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
+#include "platform/math/plane.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/canvas_screen.h"
@@ -101,6 +102,25 @@ Rect UIRaycaster::ScreenRect(const RectTransform& rt) {
     Vector2 q[4];
     if (!ScreenQuad(rt, camera, q)) return kNowhere;
     return BoundingBox(q);
+}
+
+bool UIRaycaster::ScreenPointToLocalPoint(const RectTransform& rt, const Vector2& screen, Vector2& local) {
+    const EventCamera* camera = nullptr;
+    if (Canvas* canvas = Canvas::Find(rt)) {
+        float order = 0.0f;
+        if (Canvas* root = canvas->rootCanvas()) PassOf(*root, camera, order);
+    }
+    Vector3 world{screen.x, screen.y, 0.0f};
+    if (camera) {
+        const Ray ray = camera->ScreenPointToRay(world);
+        const Plane plane(rt.forward(), rt.position());
+        float enter = 0.0f;
+        if (!plane.Raycast(ray, enter)) return false;
+        world = ray.GetPoint(enter);
+    }
+    const Vector3 p = rt.InverseTransformPoint(world);
+    local = {p.x, p.y};
+    return true;
 }
 
 void UIRaycaster::Walk(Transform& t, const Pass& pass, bool blocks, const Rect& clip, int sortingOrder,
