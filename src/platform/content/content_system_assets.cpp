@@ -2,6 +2,7 @@
 // built-in resources.
 #include <algorithm>
 
+#include "platform/anim/animator_controller.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/content/asset_builder.h"
 #include "platform/content/bundle_cache.h"
@@ -197,6 +198,12 @@ bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, 
                 AsText(bytes), name, path, atlasFile.empty() ? nullptr : &regions, std::move(atlas), error);
             if (!data) return false;
             asset = std::move(data);
+            return true;
+        }
+        case ResourceType::AnimatorController: {
+            auto controller = AnimatorController::Parse(AsText(bytes), name, path, error);
+            if (!controller) return false;
+            asset = std::move(controller);
             return true;
         }
         case ResourceType::Template: {
