@@ -72,6 +72,7 @@ private:
     std::vector<Bone> m_Bones;
     std::vector<Slot> m_Slots;
     std::vector<int> m_DrawOrder;
+    std::vector<float> m_Trig;  // cos, sin per bone: scratch of UpdateWorldTransform
     const Skin* m_Skin = nullptr;
 };
 
