@@ -102,21 +102,23 @@ namespace {
 // blending: the posing loop without branches on either.
 template <BoneTimeline::Type kType, bool kReplace, class Channel>
 void ApplyChannels(const Channel* channels, int size, const float* values,
-                   const std::vector<BoneTimeline>& tls, int i, float u, float alpha, Bone* bones) {
+                   const std::vector<BoneTimeline>& tls, int i, float u, float alpha, Bone* bones,
+                   const BoneData* setups) {
     for (int c = 0; c < size; ++c) {
         const Channel& ch = channels[c];
         const float* v = values + ch.values + 4 * i;
         float f = ch.curved ? tls[ch.timeline].keys[i].curve.Evaluate(u) : u;
         Bone& bone = bones[ch.bone];
+        const BoneData& setup = setups[ch.bone];
         if constexpr (kType == BoneTimeline::Type::Rotate) {
-            float r = bone.setupRotation + v[0] + v[1] * f;
+            float r = setup.rotation + v[0] + v[1] * f;
             bone.rotation = kReplace ? r : bone.rotation + AngleDelta(bone.rotation, r) * alpha;
         } else if constexpr (kType == BoneTimeline::Type::Translate) {
-            float vx = bone.setupX + v[0] + v[1] * f, vy = bone.setupY + v[2] + v[3] * f;
+            float vx = setup.x + v[0] + v[1] * f, vy = setup.y + v[2] + v[3] * f;
             bone.x = kReplace ? vx : bone.x + (vx - bone.x) * alpha;
             bone.y = kReplace ? vy : bone.y + (vy - bone.y) * alpha;
         } else {
-            float vx = bone.setupScaleX * (v[0] + v[1] * f), vy = bone.setupScaleY * (v[2] + v[3] * f);
+            float vx = setup.scaleX * (v[0] + v[1] * f), vy = setup.scaleY * (v[2] + v[3] * f);
             bone.scaleX = kReplace ? vx : bone.scaleX + (vx - bone.scaleX) * alpha;
             bone.scaleY = kReplace ? vy : bone.scaleY + (vy - bone.scaleY) * alpha;
         }
@@ -125,17 +127,18 @@ void ApplyChannels(const Channel* channels, int size, const float* values,
 
 template <bool kReplace, class Channel>
 void ApplyKind(BoneTimeline::Type type, const Channel* channels, int size, const float* values,
-               const std::vector<BoneTimeline>& tls, int i, float u, float alpha, Bone* bones) {
+               const std::vector<BoneTimeline>& tls, int i, float u, float alpha, Bone* bones,
+               const BoneData* setups) {
     switch (type) {
         case BoneTimeline::Type::Rotate:
             return ApplyChannels<BoneTimeline::Type::Rotate, kReplace>(channels, size, values, tls, i, u,
-                                                                       alpha, bones);
+                                                                       alpha, bones, setups);
         case BoneTimeline::Type::Translate:
             return ApplyChannels<BoneTimeline::Type::Translate, kReplace>(channels, size, values, tls, i, u,
-                                                                          alpha, bones);
+                                                                          alpha, bones, setups);
         case BoneTimeline::Type::Scale:
             return ApplyChannels<BoneTimeline::Type::Scale, kReplace>(channels, size, values, tls, i, u,
-                                                                      alpha, bones);
+                                                                      alpha, bones, setups);
     }
 }
 
@@ -143,6 +146,7 @@ void ApplyKind(BoneTimeline::Type type, const Channel* channels, int size, const
 
 void Animation::ApplyPlanned(Skeleton& skeleton, float time, float alpha) const {
     Bone* out = skeleton.bones().data();
+    const BoneData* setups = skeleton.data().bones.data();
     const bool replace = alpha >= 1.0f;
     for (const Plan::Group& g : m_Plan.groups) {
         const float* times = m_Plan.times.data() + g.times;
@@ -153,9 +157,9 @@ void Animation::ApplyPlanned(Skeleton& skeleton, float time, float alpha) const 
         u = u <= 0.0f ? 0.0f : (u >= 1.0f ? 1.0f : u);
         const Plan::Channel* channels = m_Plan.channels.data() + g.first;
         if (replace)
-            ApplyKind<true>(g.type, channels, g.size, m_Plan.values.data(), bones, i, u, alpha, out);
+            ApplyKind<true>(g.type, channels, g.size, m_Plan.values.data(), bones, i, u, alpha, out, setups);
         else
-            ApplyKind<false>(g.type, channels, g.size, m_Plan.values.data(), bones, i, u, alpha, out);
+            ApplyKind<false>(g.type, channels, g.size, m_Plan.values.data(), bones, i, u, alpha, out, setups);
     }
 }
 
@@ -181,24 +185,25 @@ void Animation::ApplyBones(Skeleton& skeleton, float time, float alpha) const {
         const auto& n = i + 1 < count ? keys[i + 1] : k;
         float f = &n == &k ? 0.0f : k.curve.Evaluate((time - k.time) / (n.time - k.time));
         Bone& bone = bonesOut[tl.bone];
+        const BoneData& setup = skeleton.data().bones[tl.bone];
         switch (tl.type) {
             case BoneTimeline::Type::Rotate: {
                 // Keys are offsets from the set-up rotation; interpolate the shortest way between them.
-                float v = bone.setupRotation + k.a + AngleDelta(k.a, n.a) * f;
+                float v = setup.rotation + k.a + AngleDelta(k.a, n.a) * f;
                 bone.rotation = replace ? v : bone.rotation + AngleDelta(bone.rotation, v) * alpha;
                 break;
             }
             case BoneTimeline::Type::Translate: {
-                float vx = bone.setupX + k.a + (n.a - k.a) * f;
-                float vy = bone.setupY + k.b + (n.b - k.b) * f;
+                float vx = setup.x + k.a + (n.a - k.a) * f;
+                float vy = setup.y + k.b + (n.b - k.b) * f;
                 bone.x = replace ? vx : bone.x + (vx - bone.x) * alpha;
                 bone.y = replace ? vy : bone.y + (vy - bone.y) * alpha;
                 break;
             }
             case BoneTimeline::Type::Scale: {
                 // Keys multiply the set-up scale.
-                float vx = bone.setupScaleX * (k.a + (n.a - k.a) * f);
-                float vy = bone.setupScaleY * (k.b + (n.b - k.b) * f);
+                float vx = setup.scaleX * (k.a + (n.a - k.a) * f);
+                float vy = setup.scaleY * (k.b + (n.b - k.b) * f);
                 bone.scaleX = replace ? vx : bone.scaleX + (vx - bone.scaleX) * alpha;
                 bone.scaleY = replace ? vy : bone.scaleY + (vy - bone.scaleY) * alpha;
                 break;

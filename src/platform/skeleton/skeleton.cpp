@@ -34,11 +34,6 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : m_Data(std::move(
         m_Bones[i].data = &m_Data->bones[i];
         const BoneData& d = m_Data->bones[i];
         m_Bones[i].parent = d.parent;
-        m_Bones[i].setupX = d.x;
-        m_Bones[i].setupY = d.y;
-        m_Bones[i].setupRotation = d.rotation;
-        m_Bones[i].setupScaleX = d.scaleX;
-        m_Bones[i].setupScaleY = d.scaleY;
     }
     m_Slots.resize(m_Data->slots.size());
     for (std::size_t i = 0; i < m_Slots.size(); ++i) {
@@ -95,12 +90,14 @@ void Skeleton::SetToSetupPose() {
 }
 
 void Skeleton::SetBonesToSetupPose() {
-    for (Bone& b : m_Bones) {
-        b.x = b.setupX;
-        b.y = b.setupY;
-        b.rotation = b.setupRotation;
-        b.scaleX = b.setupScaleX;
-        b.scaleY = b.setupScaleY;
+    const BoneData* setup = m_Data->bones.data();
+    for (std::size_t i = 0; i < m_Bones.size(); ++i) {
+        Bone& b = m_Bones[i];
+        b.x = setup[i].x;
+        b.y = setup[i].y;
+        b.rotation = setup[i].rotation;
+        b.scaleX = setup[i].scaleX;
+        b.scaleY = setup[i].scaleY;
     }
 }
 
