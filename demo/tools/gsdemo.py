@@ -41,6 +41,8 @@ SHOTS = [
     ("splash", "Splash", 2.6),  # faded in (2 s), held until 3.5 s
     ("update", "Update", 2.5),
     ("login", "Login", 0.6),
+    ("shop", "Shop", 2.6),     # the list jumped to item 7,500 (at rest from 2.0 s until the ad at 3.2 s)
+    ("reward", "Shop", 5.4),   # the ad's reward credited by the server (shown from about 4.2 s for 2 s)
 ]
 SHOT_SIZE = (960, 540)  # small enough for the README and a quick golden compare
 

@@ -4,12 +4,12 @@
 #include "anim/tile_map_tool.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/graphics/sprite.h"
 #include "platform/physics2d/box_collider2d.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/tilemap/tile_base.h"
 #include "platform/tilemap/tilemap.h"
-#include "platform/ui/sprite.h"
 
 using namespace platform;
 

@@ -7,12 +7,12 @@
 #include "anim/sprites_color_grading_extention.h"
 #include "anim/vfx_uv_effect_modify.h"
 #include "anim/vfx_uv_flow_effect.h"
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
+#include "platform/graphics/sprite.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/skeleton/skeleton_renderer.h"
-#include "platform/ui/sprite.h"
 
 using namespace platform;
 

@@ -41,6 +41,9 @@ MAX_GAME_SECONDS = "100000"  # virtual seconds: frames spin without sleeping whi
 # request for ticks; the server sends a welcome, the pongs, the echo and the ticks.
 SENT_PER_PASS = {"ping": 3, "echo": 1, "ticks": 1}
 RECEIVED_PER_PASS = {"welcome": 1, "pong": 3, "echo": 1, "tick": 2}
+# The shop stage of the first pass asks the server for the reward ad's coins, and gets one answer.
+SHOP_SENT = 1
+SHOP_RECEIVED = 1
 
 
 def unpack(data: bytes):
@@ -235,6 +238,17 @@ class DemoEndToEnd(unittest.TestCase):
             "[Lua]demo: voice audio/voice.wav: the music ducks while it speaks",
             "[Lua]demo: save \"profile\" written",
             "[Lua]demo: save \"profile\" matches what was written",
+            "[Lua]demo: stage shop begins",
+            "[Lua]demo: shop scene Shop loaded",
+            "[Lua]demo: shop window placed under UIRoot.MainCanvas: 10000 items",
+            "[Lua]demo: shop list: items 0..9 on screen",
+            "[Lua]demo: shop list flung at 12000 units/s",
+            "[Lua]demo: shop after the fling: items",
+            "[Lua]demo: shop jumped to item 7500: items 7500..7509 on screen",
+            "[Lua]demo: shop ad: playing a reward video",
+            "[Lua]demo: shop ad reward verified, connection up: true",
+            "[Lua]demo: shop ad reward: +50 coins, 50 in all",
+            "[Lua]demo: stage shop over",
             "[Lua]demo: first pass done",
             "[Lua]demo: ApplicationQuit after",
             "LuaSystem Close Lua!",
@@ -272,9 +286,29 @@ class DemoEndToEnd(unittest.TestCase):
         self.assertEqual(sum(" <- 101 connect account=10001 user=demo" in line
                              for line in self.first.server_lines), 2, server)
         self.assertEqual(sum(" <- 103 " in line for line in self.first.server_lines),
-                         2 * sum(SENT_PER_PASS.values()), server)
+                         2 * sum(SENT_PER_PASS.values()) + SHOP_SENT, server)
         self.assertEqual(sum(" -> 104 " in line for line in self.first.server_lines),
-                         2 * sum(RECEIVED_PER_PASS.values()), server)
+                         2 * sum(RECEIVED_PER_PASS.values()) + SHOP_RECEIVED, server)
+
+    def test_first_run_shop_recycles_its_cells_and_gets_the_reward_from_the_server(self):
+        cells = [re.search(r"shop cells: (\d+) objects filled (\d+) times for (\d+) items", line)
+                 for line in self.first.lua("shop cells: ")]
+        self.assertEqual(len(cells), 1, "\n".join(self.first.log[-80:]))
+        objects, fills, items = (int(g) for g in cells[0].groups())
+        # Two lines of two past the five on screen, whatever the list's length; each refill reuses one.
+        self.assertEqual(items, 10000)
+        self.assertLessEqual(objects, 16)
+        self.assertGreater(fills, 10 * objects, "the fling and the jump refilled the same cells")
+        # The reward is asked for once the bridge hands it over, and what it is worth is the server's word.
+        # (The bridge's own lines are debug lines: on the console, not in the log file.)
+        self.assertInOrder(self.first.console + ["(server)"] + self.first.server_lines, [
+            "RewardVideoInteractionListener OnRewardVerify",
+            "[Lua]demo: shop ad reward verified, connection up: true",
+            "[Lua]demo: shop ad reward: +50 coins, 50 in all",
+            "(server)",
+            ' <- 103 {"cmd":"ad_reward"}',
+            ' -> 104 {"cmd":"ad_reward","coins":50,"total":50}',
+        ], "reward ad")
 
     def test_first_run_save_file(self):
         key, value = unpack(self.save_after_first)

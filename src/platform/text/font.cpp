@@ -12,9 +12,9 @@
 #include <set>
 #include <unordered_map>
 
-#include "platform/content/texture_2d.h"
 #include "platform/core/log.h"
 #include "platform/core/module_path.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 
 namespace platform {

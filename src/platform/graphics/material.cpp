@@ -1,4 +1,4 @@
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 
 #include "platform/reflect/type_builder.h"
 
