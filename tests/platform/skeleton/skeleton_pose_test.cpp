@@ -208,6 +208,16 @@ TEST(SkeletonMeshTest, RegionAndWeightedMeshVertices) {
     EXPECT_EQ(p.colors[4].r, 255);
     EXPECT_EQ(p.colors[4].g, 0);
     EXPECT_EQ(p.colors[4].a, 128);
+
+    // A fully transparent slot draws nothing and leaves no room behind: the mesh comes first, indexed from 0.
+    sk.slots()[0].color.a = 0;
+    ASSERT_EQ(mesh.Build(sk, parts), 1);
+    ASSERT_EQ(parts[0].vertices.size(), 3u);
+    ASSERT_EQ(parts[0].uvs.size(), 3u);
+    ASSERT_EQ(parts[0].colors.size(), 3u);
+    ASSERT_EQ(parts[0].triangles.size(), 3u);
+    EXPECT_EQ(parts[0].triangles[0], 0u);
+    EXPECT_NEAR(parts[0].vertices[0].x, 10, 1e-4);
 }
 
 TEST(SkeletonMeshTest, SeparatorSlotsSplitTheDrawing) {
