@@ -238,6 +238,8 @@ class DemoEndToEnd(unittest.TestCase):
             "[Lua]demo: voice audio/voice.wav: the music ducks while it speaks",
             "[Lua]demo: save \"profile\" written",
             "[Lua]demo: save \"profile\" matches what was written",
+            "[Lua]demo: stage restaurant begins",
+            "[Lua]demo: stage restaurant over",
             "[Lua]demo: stage shop begins",
             "[Lua]demo: shop scene Shop loaded",
             "[Lua]demo: shop window placed under UIRoot.MainCanvas: 10000 items",
@@ -270,6 +272,35 @@ class DemoEndToEnd(unittest.TestCase):
         # The bundle that came with the update is used by the updated scripts, on both passes.
         self.assertEqual(len(self.first.lua("news banner news/banner.png: 48x16")), 2)
         self.assertEqual(len(self.first.lua("news fanfare news/fanfare.wav: 0.30 s")), 2)
+
+    def test_first_run_plays_the_restaurant_stage(self):
+        # Under the virtual clock the stage and its touches run on the same frames every time, so the
+        # figures the scripts report are exact.
+        expected = [
+            "[Lua]demo: stage restaurant begins",
+            "[Lua]demo: restaurant map 20x12: 5 tables and the counter block 24 cells",
+            "[Lua]demo: guest walks from the door to the table (HomeRole_AILerp)",
+            "[Lua]demo: 2 fish swim their rounds (Fish_AILerp)",
+            "[Lua]demo: chef event step (left)",
+            "[Lua]demo: joystick held: the cook walks",
+            "[Lua]demo: path counter -> table 3 found stepwise in 50 frames: 15 cells, 38 more discovered (true)",
+            "[Lua]demo: joystick released: the cook stands at (11.48, 11.37)",
+            "[Lua]demo: camera in free input: pinch and drag the map",
+            "[Lua]demo: chef plays cheer (cheer)",
+            "[Lua]demo: camera pinched to size 4.00",
+            "[Lua]demo: chef event hit (punch)",
+            "[Lua]demo: map drag begins at (420, 300)",
+            "[Lua]demo: chef finished action: tinted by its colour grading",
+            "[Lua]demo: guest seated at the table after 5.5 s (cell 12,7)",
+            "[Lua]demo: map dragged in 8 steps: the camera is at (9.01, 8.00)",
+            "[Lua]demo: map tapped at cell 9,7 (value 0)",
+            ("[Lua]demo: restaurant done after", "guest seated", "pinch -200 px"),
+            "[Lua]demo: stage restaurant over",
+        ]
+        self.assertInOrder(self.first.log, expected, "restaurant stage")
+        self.assertEqual(len(self.first.lua("stage restaurant begins")), 1, "the stage plays on the first pass only")
+        self.assertFalse([line for line in self.first.log if "][ERROR]" in line or "][EXCEPTION]" in line],
+                         "no script errors")
 
     def test_first_run_downloads_exactly_the_new_bundles(self):
         expected = self.layout.expected_download()
@@ -321,11 +352,15 @@ class DemoEndToEnd(unittest.TestCase):
 
     def assertPictureMatches(self, actual_path, golden_path, what):
         self.assertTrue(actual_path.exists(), f"{what}: {actual_path} was not written")
-        self.assertTrue(golden_path.exists(), f"{what}: no golden {golden_path} (look at {actual_path})")
+        out = BUILD_DIR / "e2e-failures"
+        if not golden_path.exists():
+            # Kept where it can be looked at before it becomes the golden.
+            out.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(actual_path, out / f"{actual_path.stem}-actual.png")
+            self.fail(f"{what}: no golden {golden_path} (look at {out / (actual_path.stem + '-actual.png')})")
         actual, golden = pictures.read_png(actual_path), pictures.read_png(golden_path)
         off, diff = pictures.compare(actual, golden, CHANNEL_TOLERANCE)
         if off > OFF_PIXELS:
-            out = BUILD_DIR / "e2e-failures"
             out.mkdir(parents=True, exist_ok=True)
             shutil.copyfile(actual_path, out / f"{actual_path.stem}-actual.png")
             if diff:
