@@ -1,5 +1,6 @@
 #include "platform/content/asset_builder.h"
 
+#include "platform/anim/animator_controller.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/content/content_paths.h"
 #include "platform/content/skeleton_data_asset.h"
@@ -122,6 +123,12 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
             if (!data) return data.status();
             asset = std::move(*data);
             return Status::Ok();
+        }
+        case ResourceType::AnimatorController: {
+            auto controller = AnimatorController::Parse(AsText(bytes), name, path, error);
+            if (!controller) return false;
+            asset = std::move(controller);
+            return true;
         }
         case ResourceType::Template: {
             if (!templates) return Status::Error("template " + name + ": no scene file reader is installed");

@@ -47,6 +47,7 @@ class Material;
 class AudioClip;
 class VideoClip;
 class SkeletonDataAsset;
+class AnimatorController;
 
 // The catalog type each asset class is loaded from.
 template <class T>
@@ -82,6 +83,10 @@ struct ContentAssetType<VideoClip> {
 template <>
 struct ContentAssetType<SkeletonDataAsset> {
     static constexpr ResourceType value = ResourceType::SkeletonData;
+};
+template <>
+struct ContentAssetType<AnimatorController> {
+    static constexpr ResourceType value = ResourceType::AnimatorController;
 };
 template <>
 struct ContentAssetType<SceneObject> {
