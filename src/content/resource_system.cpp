@@ -335,13 +335,12 @@ platform::Routine ResourceSystem::LoadWebSpriteRoutine(std::string path, LuaHand
         platform::Log::Error(request->Error());
         co_return;
     }
-    std::string error;
-    std::unique_ptr<platform::Texture2D> texture =
-        platform::Texture2D::Decode(request->Bytes(), path, &error);
-    if (!texture) {
-        platform::Log::Error(path + ": " + error);
+    auto decoded = platform::Texture2D::Decode(request->Bytes(), path);
+    if (!decoded) {
+        platform::Log::Error(path + ": " + decoded.message());
         co_return;
     }
+    std::unique_ptr<platform::Texture2D> texture = std::move(*decoded);
     platform::Texture2D* answer = texture.get();
     if (!_webPicDic.count(path))
         _webPicDic.emplace(path, std::move(texture));

@@ -34,8 +34,11 @@ std::string AssetName(std::string_view entry) {
 static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::string_view text,
                                                const std::string& path, const SiblingReader& sibling,
                                                std::vector<std::string>* names, std::string* error) {
-    auto sheet = SpriteAtlas::ParseSheet(text, error);
-    if (!sheet) return nullptr;
+    auto sheet = SpriteAtlas::ParseSheet(text);
+    if (!sheet) {
+        if (error) *error = sheet.message();
+        return nullptr;
+    }
     std::string pagePath = ResolveBeside(path, sheet->page);
     if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath)) {
         if (error) *error = "sprite atlas " + name + ": page \"" + sheet->page + "\" is not a relative path";
@@ -43,11 +46,14 @@ static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::str
     }
     auto page = sibling(pagePath, error);
     if (!page) return nullptr;
-    auto tex = Texture2D::Decode(*page, AssetName(pagePath), error);
-    if (!tex) return nullptr;
+    auto tex = Texture2D::Decode(*page, AssetName(pagePath));
+    if (!tex) {
+        if (error) *error = tex.message();
+        return nullptr;
+    }
     if (names)
         for (const auto& e : sheet->entries) names->push_back(e.name);
-    return std::make_unique<SpriteAtlas>(name, std::move(tex), std::move(sheet->entries),
+    return std::make_unique<SpriteAtlas>(name, std::move(*tex), std::move(sheet->entries),
                                          sheet->pixelsPerUnit);
 }
 
@@ -56,19 +62,24 @@ bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, 
                 const SiblingReader& sibling, const TemplateFileReader& templates,
                 std::unique_ptr<Object>& asset, SceneObject*& templ,
                 std::vector<std::unique_ptr<Object>>& parts, std::string* error) {
+    auto fail = [error](const Status& status) {
+        if (error) *error = status.message();
+        return false;
+    };
     switch (type) {
         case ResourceType::TextAsset:
             asset = std::make_unique<TextAsset>(name, std::string(AsText(bytes)));
             return true;
         case ResourceType::Texture: {
-            auto tex = Texture2D::Decode(bytes, name, error);
-            if (!tex) return false;
-            asset = std::move(tex);
+            auto tex = Texture2D::Decode(bytes, name);
+            if (!tex) return fail(tex.status());
+            asset = std::move(*tex);
             return true;
         }
         case ResourceType::Sprite: {
-            auto tex = Texture2D::Decode(bytes, name, error);
-            if (!tex) return false;
+            auto decoded = Texture2D::Decode(bytes, name);
+            if (!decoded) return fail(decoded.status());
+            std::unique_ptr<Texture2D> tex = std::move(*decoded);
             // The sprite covers the whole picture; the texture stays with it.
             Rect rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()));
             auto sprite = Sprite::Create(name, rect);
@@ -84,9 +95,9 @@ bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, 
             return true;
         }
         case ResourceType::Material: {
-            auto mat = Material::Parse(AsText(bytes), name, error);
-            if (!mat) return false;
-            asset = std::move(mat);
+            auto mat = Material::Parse(AsText(bytes), name);
+            if (!mat) return fail(mat.status());
+            asset = std::move(*mat);
             return true;
         }
         case ResourceType::AudioClip: {
@@ -96,9 +107,9 @@ bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, 
             return true;
         }
         case ResourceType::VideoClip: {
-            auto clip = VideoClip::Parse(AsText(bytes), name, error);
-            if (!clip) return false;
-            asset = std::move(clip);
+            auto clip = VideoClip::Parse(AsText(bytes), name);
+            if (!clip) return fail(clip.status());
+            asset = std::move(*clip);
             return true;
         }
         case ResourceType::SkeletonData: {

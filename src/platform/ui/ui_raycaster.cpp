@@ -208,6 +208,7 @@ RaycastResult UIRaycaster::Raycast(const Vector2& screen) const {
             if (h.pass < b.pass || (h.pass == b.pass && h.sortingOrder < b.sortingOrder)) continue;
         }
         if (!h.axisAligned && !Hits(i, screen)) continue;
+        if (!m_Entries[i].graphic->IsRaycastLocationValid(screen, nullptr)) continue;
         best = i;
     }
     RaycastResult r;

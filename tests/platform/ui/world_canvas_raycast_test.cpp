@@ -12,11 +12,14 @@
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
+#include "platform/render/render_module.h"
+#include "platform/scene_io/scene_file.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_screen.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
+#include "platform/ui/ui_module.h"
 #include "platform/ui/ui_raycaster.h"
 
 namespace platform {
@@ -154,6 +157,22 @@ TEST_F(WorldCanvas, ATapClicksAButtonOnAWorldCanvasAndAutomationSeesItsScreenRec
     EXPECT_NEAR(r.center().x, 400.0f, 0.5f);
     EXPECT_NEAR(r.center().y, 300.0f, 0.5f);
     EXPECT_NEAR(r.width, 400 * 300 / (10 * std::tan(3.14159265f / 6) * 100), 0.5f) << "4 units at 10 units";
+}
+
+TEST_F(WorldCanvas, ASceneFileNamesTheEventCamera) {
+    RegisterPlatformRenderModule();
+    RegisterPlatformUiModule();
+    mainCamera->SetEnabled(false);  // only the file's camera can see the canvas
+    SceneFile::Parse(R"({"format": "gs-scene", "version": 1, "objects": [{"name": "World", "children": [
+        {"name": "Far", "transform": {"localPosition": [0, 0, -20]}, "components": [{"type": "Camera"}]},
+        {"name": "Sign", "rectTransform": {"sizeDelta": [400, 200], "localScale": [0.01, 0.01, 0.01]},
+         "components": [
+           {"type": "Canvas", "fields": {"renderMode": "WorldSpace",
+                                         "worldCamera": {"$ref": "World/Far", "component": "Camera"}}},
+           {"type": "Image"}]}]}]})")
+        .Instantiate();
+    EXPECT_EQ(Hit({445, 300}), "Sign") << "seen from 20 units it spans about x 348..452";
+    EXPECT_EQ(Hit({480, 300}), "");
 }
 
 }  // namespace

@@ -166,7 +166,12 @@ function stage.run(done)
         ads:PlayAds()
         if not waitFor(function() return answer or failed end) then return finish("no reward came") end
         panel:SetActive(false)
-        if failed then return finish("the ad could not be shown") end
+        if failed then
+            -- The player is told, and the stage ends as usual after the hold.
+            child(window, "Reward", "Text").text = "广告播放失败，请稍后再试"
+            waitUntil(clock + HOLD)
+            return finish("the ad could not be shown")
+        end
         child(window, "Coins", "Text").text = tostring(answer.total)
         child(window, "Reward", "Text").text = string.format("观看广告奖励：+%d 金币", answer.coins)
         Demo.Log("shop ad reward: +%d coins, %d in all", answer.coins, answer.total)
