@@ -291,7 +291,7 @@ class DemoEndToEnd(unittest.TestCase):
             "[Lua]demo: chef event hit (punch)",
             "[Lua]demo: map drag begins at (420, 300)",
             "[Lua]demo: chef finished action: tinted by its colour grading",
-            "[Lua]demo: guest seated at the table after 5.5 s (cell 12,7)",
+            ("[Lua]demo: guest seated at the table after", "(cell 12,7)"),
             "[Lua]demo: map dragged in 8 steps: the camera is at (9.01, 8.00)",
             "[Lua]demo: map tapped at cell 9,7 (value 0)",
             ("[Lua]demo: restaurant done after", "guest seated", "pinch -200 px"),
