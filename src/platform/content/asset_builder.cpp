@@ -125,10 +125,11 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
             return Status::Ok();
         }
         case ResourceType::AnimatorController: {
-            auto controller = AnimatorController::Parse(AsText(bytes), name, path, error);
-            if (!controller) return false;
+            std::string error;
+            auto controller = AnimatorController::Parse(AsText(bytes), name, path, &error);
+            if (!controller) return Status::Error(std::move(error));
             asset = std::move(controller);
-            return true;
+            return Status::Ok();
         }
         case ResourceType::Template: {
             if (!templates) return Status::Error("template " + name + ": no scene file reader is installed");
