@@ -13,6 +13,7 @@
 
 #include "lua/aes_encryption.h"
 #include "pack_command.h"
+#include "platform/anim/animator_controller.h"
 #include "platform/content/bundle_cache.h"
 #include "platform/content/bundle_writer.h"
 #include "platform/content/content_catalog.h"
@@ -164,7 +165,8 @@ bool VersionParts(const std::string& v, int& major, int& minor) {
 std::string Extension(const std::string& rel) {
     std::string name(platform::LastSegment(rel));
     std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-    for (const char* multi : {".spriteatlas.json", ".video.json", ".skel.json", ".skeleton.json"}) {
+    for (const char* multi :
+         {".spriteatlas.json", ".video.json", ".skel.json", ".skeleton.json", ".controller.json"}) {
         std::string m(multi);
         if (name.size() > m.size() && name.compare(name.size() - m.size(), m.size(), m) == 0) return m;
     }
@@ -184,14 +186,21 @@ void ValidateSkeleton(const fs::path& source, const std::string& rel) {
             throw PackError(rel + ": skeleton: atlas \"" + atlas + "\" is not a relative path");
         auto sheetText = platform::ReadFileText(source / atlasRel, 1ull << 28);
         if (!sheetText) throw PackError(rel + ": skeleton: atlas \"" + atlas + "\" is missing");
-        std::string error;
-        auto sheet = platform::SpriteAtlas::ParseSheet(*sheetText, &error);
-        if (!sheet) throw PackError(atlasRel + ": " + error);
+        auto sheet = platform::SpriteAtlas::ParseSheet(*sheetText);
+        if (!sheet) throw PackError(atlasRel + ": " + sheet.message());
         for (const auto& e : sheet->entries) regions.push_back(e.name);
     }
     std::string error;
     if (!platform::SkeletonJson::Parse(*text, rel, atlas.empty() ? nullptr : &regions, &error))
         throw PackError(error);
+}
+
+// Likewise for an animator controller file.
+void ValidateController(const fs::path& source, const std::string& rel) {
+    auto text = platform::ReadFileText(source / rel, 1ull << 28);
+    if (!text) throw PackError("cannot read " + (source / rel).string());
+    std::string error;
+    if (!platform::AnimatorController::Parse(*text, rel, rel, &error)) throw PackError(error);
 }
 
 bool IsScript(const std::string& rel) {
@@ -395,6 +404,9 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
             } else if (ext == ".skel.json" || ext == ".skeleton.json") {
                 ValidateSkeleton(options.source, rel);
                 add(address, ResourceType::SkeletonData, rel);
+            } else if (ext == ".controller.json") {
+                ValidateController(options.source, rel);
+                add(address, ResourceType::AnimatorController, rel);
             } else {
                 add(address, ResourceType::TextAsset, rel);
             }
@@ -414,8 +426,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
     std::vector<std::pair<std::string, fs::path>> builtinBundles;
     for (auto& [name, plan] : plans) {
         fs::path temp = bundleDir / (name + ".building");
-        std::string error;
-        if (!BundleWriter::Write(temp, plan.entries, &error)) throw PackError(error);
+        if (platform::Status written = BundleWriter::Write(temp, plan.entries); !written)
+            throw PackError(written.message());
         std::uint64_t size = 0;
         auto hash = platform::Sha256FileHex(temp, &size);
         if (!hash) throw PackError("cannot read back " + temp.string());

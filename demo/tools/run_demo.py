@@ -205,10 +205,10 @@ def main() -> int:
         watcher.start()
         lines = []
         env = gsdemo.client_env(server)
-        if args.window:
-            # The X and D-Bus client libraries keep allocations to the end; the leak checker of the debug
-            # build would fail the run for them.
-            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        # The demo plays the game; the tests check for leaks. At exit the debug build's leak checker can crash
+        # in the GL driver's leftover threads (and the X and D-Bus libraries keep allocations to the end in a
+        # window), which would fail a run that went well.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1,
                                 env=env)
         try:
@@ -245,8 +245,10 @@ def main() -> int:
               f"RMS {level['rms_db']:.1f} dBFS)")
     else:
         print("   sound: no WAV was written")
-    for c in gsdemo.scene_costs(lines):
-        print(f"   scene {c['scene']:8} {c['frames']:4} frames drawn, {c['draw_calls']:5.1f} draw calls "
+    costs = gsdemo.scene_costs(lines)
+    width = max([len(c["scene"]) for c in costs] + [8])
+    for c in costs:
+        print(f"   scene {c['scene']:{width}} {c['frames']:4} frames drawn, {c['draw_calls']:5.1f} draw calls "
               f"(max {c['max_draw_calls']}), {c['ms']:6.2f} ms per frame (max {c['max_ms']:.2f})")
     ok = (code == 0 and s["passes"] == 2 and s["saves_read_back"] == 2 and s["received"] > 0
           and (s["bytes_downloaded"] == 0) == bool(args.again) and len(written) == len(shots) and wav.exists())

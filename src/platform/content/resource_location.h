@@ -22,6 +22,7 @@ enum class ResourceType : int {
     AudioClip,
     VideoClip,
     SkeletonData,
+    AnimatorController,
 };
 
 const char* ResourceTypeName(ResourceType type);

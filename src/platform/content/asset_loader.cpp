@@ -1,33 +1,24 @@
-// The asset side of the content system: loading assets out of bundles, instances of templates, scenes and
-// built-in resources.
+#include "platform/content/asset_loader.h"
+
 #include <algorithm>
 
-#include "platform/audio/audio_clip.h"
 #include "platform/content/asset_builder.h"
-#include "platform/content/bundle_cache.h"
+#include "platform/content/bundle_store.h"
+#include "platform/content/catalog_registry.h"
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_paths.h"
-#include "platform/content/content_system.h"
-#include "platform/content/material.h"
-#include "platform/content/skeleton_data_asset.h"
-#include "platform/content/sprite_atlas.h"
-#include "platform/content/text_asset.h"
-#include "platform/content/video_clip.h"
+#include "platform/content/deferred_calls.h"
 #include "platform/core/log.h"
-#include "platform/core/ref.h"
+#include "platform/core/object.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
-#include "platform/graphics/sprite.h"
-#include "platform/graphics/texture_2d.h"
-#include "platform/http/http_client.h"
 #include "platform/scene_io/scene_file.h"
-#include "platform/skeleton/skeleton_json.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
-struct ContentSystem::LoadedAsset {
+struct AssetLoader::LoadedAsset {
     LocationPtr location;
     ResourceType type = ResourceType::TextAsset;
     std::unique_ptr<Object> asset;
@@ -47,30 +38,24 @@ struct ContentSystem::LoadedAsset {
     }
 };
 
-struct ContentSystem::PendingScene {
+struct AssetLoader::PendingScene {
     AsyncOperation<SceneInstance> op;
     SceneInstance instance;
     bool activateOnLoad = true;
 };
 
-ContentSystem::ContentSystem(HttpClient& http, ContentSystemOptions options)
-    : m_Http(http),
-      m_Options(std::move(options)),
-      m_Cache(m_Options.persistentDataPath / "ContentCache"),
-      m_Downloader(http, m_Cache) {
-    m_Downloader.SetMaxConcurrent(m_Options.maxConcurrentDownloads);
-    m_TemplateReader = &SceneFile::ReadTemplate;
-    m_SceneReader = &SceneFile::ReadScene;
-    if (!Current()) SetCurrent(this);
-    m_Placeholders.Set("AppDataPath", m_Options.appDataPath.string());
-    m_Placeholders.Set("PersistentDataPath", m_Options.persistentDataPath.string());
-}
+AssetLoader::AssetLoader(BundleStore& bundles, const CatalogRegistry& catalogs, DeferredCalls& deferred,
+                         fs::path appDataPath)
+    : m_Bundles(bundles),
+      m_Catalogs(catalogs),
+      m_Deferred(deferred),
+      m_AppDataPath(std::move(appDataPath)),
+      m_TemplateReader(&SceneFile::ReadTemplate),
+      m_SceneReader(&SceneFile::ReadScene) {}
 
-ContentSystem::~ContentSystem() {
+AssetLoader::~AssetLoader() {
     *m_Alive = false;
-    Detach();
     UnloadAll();
-    if (Current() == this) SetCurrent(nullptr);
 }
 
 Scene* SceneInstance::scene() const {
@@ -87,151 +72,28 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// "ui/icons/coin.png" -> "coin"; "Lua/main.lua.bytes" -> "main.lua".
-std::string AssetName(std::string_view entry) {
-    std::string_view last = LastSegment(entry);
-    std::size_t dot = last.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? last : last.substr(0, dot));
-}
-
-std::string_view AsText(const Bytes& b) {
-    return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
-
 }  // namespace
 
-void ContentSystem::SetSceneFileReaders(TemplateFileReader templates, SceneFileReader scenes) {
+void AssetLoader::SetSceneFileReaders(TemplateFileReader templates, SceneFileReader scenes) {
     m_TemplateReader = std::move(templates);
     m_SceneReader = std::move(scenes);
 }
 
-// A sprite atlas from its sheet and the page beside it; `names` receives the entries' names.
-static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::string_view text,
-                                               const std::string& path, const SiblingReader& sibling,
-                                               std::vector<std::string>* names, std::string* error) {
-    auto sheet = SpriteAtlas::ParseSheet(text, error);
-    if (!sheet) return nullptr;
-    std::string pagePath = ResolveBeside(path, sheet->page);
-    if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath)) {
-        if (error) *error = "sprite atlas " + name + ": page \"" + sheet->page + "\" is not a relative path";
-        return nullptr;
-    }
-    auto page = sibling(pagePath, error);
-    if (!page) return nullptr;
-    auto tex = Texture2D::Decode(*page, AssetName(pagePath), error);
-    if (!tex) return nullptr;
-    if (names)
-        for (const auto& e : sheet->entries) names->push_back(e.name);
-    return std::make_unique<SpriteAtlas>(name, std::move(tex), std::move(sheet->entries),
-                                         sheet->pixelsPerUnit);
-}
-
-// Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
-bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, const std::string& path,
-                const SiblingReader& sibling, const TemplateFileReader& templates,
-                std::unique_ptr<Object>& asset, SceneObject*& templ,
-                std::vector<std::unique_ptr<Object>>& parts, std::string* error) {
-    switch (type) {
-        case ResourceType::TextAsset:
-            asset = std::make_unique<TextAsset>(name, std::string(AsText(bytes)));
-            return true;
-        case ResourceType::Texture: {
-            auto tex = Texture2D::Decode(bytes, name, error);
-            if (!tex) return false;
-            asset = std::move(tex);
-            return true;
-        }
-        case ResourceType::Sprite: {
-            auto tex = Texture2D::Decode(bytes, name, error);
-            if (!tex) return false;
-            // The sprite covers the whole picture; the texture stays with it.
-            Rect rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()));
-            auto sprite = Sprite::Create(name, rect);
-            sprite->SetTexture(tex.get());
-            asset = std::move(sprite);
-            parts.push_back(std::move(tex));
-            return true;
-        }
-        case ResourceType::SpriteAtlas: {
-            auto atlas = BuildAtlas(name, AsText(bytes), path, sibling, nullptr, error);
-            if (!atlas) return false;
-            asset = std::move(atlas);
-            return true;
-        }
-        case ResourceType::Material: {
-            auto mat = Material::Parse(AsText(bytes), name, error);
-            if (!mat) return false;
-            asset = std::move(mat);
-            return true;
-        }
-        case ResourceType::AudioClip: {
-            auto clip = AudioClip::Decode(bytes, name, error);
-            if (!clip) return false;
-            asset = std::move(clip);
-            return true;
-        }
-        case ResourceType::VideoClip: {
-            auto clip = VideoClip::Parse(AsText(bytes), name, error);
-            if (!clip) return false;
-            asset = std::move(clip);
-            return true;
-        }
-        case ResourceType::SkeletonData: {
-            // The atlas the skeleton names is read with it, so a missing region is refused at load.
-            std::unique_ptr<SpriteAtlas> atlas;
-            std::vector<std::string> regions;
-            std::string atlasFile = SkeletonJson::AtlasOf(AsText(bytes));
-            if (!atlasFile.empty()) {
-                std::string atlasPath = ResolveBeside(path, atlasFile);
-                if (!IsSafeRelativePath(atlasFile) || !IsSafeRelativePath(atlasPath)) {
-                    if (error)
-                        *error = path + ": skeleton: atlas \"" + atlasFile + "\" is not a relative path";
-                    return false;
-                }
-                auto sheet = sibling(atlasPath, error);
-                if (!sheet) return false;
-                atlas = BuildAtlas(AssetName(atlasPath), AsText(*sheet), atlasPath, sibling, &regions, error);
-                if (!atlas) return false;
-            }
-            auto data = SkeletonDataAsset::Parse(
-                AsText(bytes), name, path, atlasFile.empty() ? nullptr : &regions, std::move(atlas), error);
-            if (!data) return false;
-            asset = std::move(data);
-            return true;
-        }
-        case ResourceType::Template: {
-            if (!templates) {
-                if (error) *error = "template " + name + ": no scene file reader is installed";
-                return false;
-            }
-            templ = templates(AsText(bytes), name, error);
-            return templ != nullptr;
-        }
-        case ResourceType::Scene:
-        case ResourceType::Bundle:
-            break;
-    }
-    if (error) *error = std::string(ResourceTypeName(type)) + " " + name + " cannot be loaded as an asset";
-    return false;
-}
-
-bool ContentSystem::MakeAsset(const ResourceLocation& location, const ContentBundle& bundle,
-                              LoadedAsset& into, std::string* error) {
-    auto bytes = bundle.Read(location.InternalId, error);
-    if (!bytes) return false;
-    SiblingReader sibling = [&bundle](const std::string& path, std::string* err) {
-        return bundle.Read(path, err);
-    };
+Status AssetLoader::MakeAsset(const ResourceLocation& location, const ContentBundle& bundle,
+                              LoadedAsset& into) {
+    auto bytes = bundle.Read(location.InternalId);
+    if (!bytes) return bytes.status();
+    SiblingReader sibling = [&bundle](const std::string& path) { return bundle.Read(path); };
     return BuildAsset(into.type, AssetName(location.InternalId), *bytes, location.InternalId, sibling,
-                      m_TemplateReader, into.asset, into.templ, into.parts, error);
+                      m_TemplateReader, into.asset, into.templ, into.parts);
 }
 
-void ContentSystem::LoadLocation(const LocationPtr& location,
-                                 std::function<void(Object*, const std::string&)> done) {
+void AssetLoader::LoadLocation(const LocationPtr& location,
+                               std::function<void(Object*, const std::string&)> done) {
     // Answers always come from a later pump, never inside the request.
     auto answer = [this](std::function<void(Object*, const std::string&)> cb, Object* obj,
                          std::string error) {
-        m_Deferred.push_back([cb = std::move(cb), obj, error = std::move(error)] { cb(obj, error); });
+        m_Deferred.Post([cb = std::move(cb), obj, error = std::move(error)] { cb(obj, error); });
     };
     if (auto it = m_Assets.find(location.get()); it != m_Assets.end()) {
         LoadedAsset& entry = *it->second;
@@ -264,7 +126,7 @@ void ContentSystem::LoadLocation(const LocationPtr& location,
     gather->bundles.resize(location->Dependencies.size());
     std::weak_ptr<bool> alive = m_Alive;
     for (std::size_t i = 0; i < location->Dependencies.size(); ++i) {
-        OpenBundle(location->Dependencies[i])
+        m_Bundles.OpenBundle(location->Dependencies[i])
             .Completed(
                 [this, alive, gather, i, location](const AsyncOperation<std::shared_ptr<ContentBundle>>& op) {
                     if (auto a = alive.lock(); !a || !*a) return;
@@ -277,7 +139,11 @@ void ContentSystem::LoadLocation(const LocationPtr& location,
                     if (it == m_Assets.end()) return;
                     std::unique_ptr<LoadedAsset>& slot = it->second;
                     std::string error = gather->error;
-                    if (error.empty() && MakeAsset(*location, *gather->bundles[0], *slot, &error)) {
+                    if (error.empty()) {
+                        if (Status made = MakeAsset(*location, *gather->bundles[0], *slot); !made)
+                            error = made.message();
+                    }
+                    if (error.empty()) {
                         slot->bundles = std::move(gather->bundles);
                         slot->loading = false;
                         m_AssetOwners[slot->object()] = location.get();
@@ -285,7 +151,7 @@ void ContentSystem::LoadLocation(const LocationPtr& location,
                         slot->waiting.clear();
                         slot->holds += static_cast<int>(waiting.size());
                         Object* obj = slot->object();
-                        for (auto& w : waiting) m_Deferred.push_back([w = std::move(w), obj] { w(obj, {}); });
+                        for (auto& w : waiting) m_Deferred.Post([w = std::move(w), obj] { w(obj, {}); });
                         return;
                     }
                     // Said once here, with the reason (a bad template key, a refused bundle entry, ...):
@@ -293,19 +159,18 @@ void ContentSystem::LoadLocation(const LocationPtr& location,
                     Log::Error("content: cannot load \"" + location->PrimaryKey + "\": " + error);
                     auto waiting = std::move(slot->waiting);
                     m_Assets.erase(it);
-                    for (auto& w : waiting)
-                        m_Deferred.push_back([w = std::move(w), error] { w(nullptr, error); });
+                    for (auto& w : waiting) m_Deferred.Post([w = std::move(w), error] { w(nullptr, error); });
                 });
     }
 }
 
-AsyncOperation<Object*> ContentSystem::LoadAssetAsync(const std::string& key, ResourceType type) {
+AsyncOperation<Object*> AssetLoader::LoadAssetAsync(const std::string& key, ResourceType type) {
     auto op = AsyncOperation<Object*>::Create("LoadAssetAsync " + key);
-    auto found = Locate(key, type);
+    auto found = m_Catalogs.Locate(key, type);
     if (found.empty()) {
         std::string error = "no " + std::string(ResourceTypeName(type)) + " under the key \"" + key + "\"";
         Log::Warning("content: " + error);
-        m_Deferred.push_back([op, error]() mutable { op.Fail(error); });
+        m_Deferred.Post([op, error]() mutable { op.Fail(error); });
         return op;
     }
     LoadLocation(found.front(), [op](Object* obj, const std::string& error) mutable {
@@ -317,14 +182,14 @@ AsyncOperation<Object*> ContentSystem::LoadAssetAsync(const std::string& key, Re
     return op;
 }
 
-AsyncOperation<std::vector<Object*>> ContentSystem::LoadAssetsAsync(const std::vector<std::string>& keys,
-                                                                    ResourceType type,
-                                                                    std::function<void(Object*)> perObject) {
+AsyncOperation<std::vector<Object*>> AssetLoader::LoadAssetsAsync(const std::vector<std::string>& keys,
+                                                                  ResourceType type,
+                                                                  std::function<void(Object*)> perObject) {
     auto op = AsyncOperation<std::vector<Object*>>::Create("LoadAssetsAsync");
     std::vector<LocationPtr> all;
     std::string error;
     for (const auto& key : keys) {
-        auto found = Locate(key, type);
+        auto found = m_Catalogs.Locate(key, type);
         if (found.empty() && error.empty())
             error = "no " + std::string(ResourceTypeName(type)) + " under the key \"" + key + "\"";
         for (auto& l : found)
@@ -334,7 +199,7 @@ AsyncOperation<std::vector<Object*>> ContentSystem::LoadAssetsAsync(const std::v
     if (!error.empty() || all.empty()) {
         if (error.empty()) error = "no keys to load";
         Log::Warning("content: " + error);
-        m_Deferred.push_back([op, error]() mutable { op.Fail(error); });
+        m_Deferred.Post([op, error]() mutable { op.Fail(error); });
         return op;
     }
     struct Gather {
@@ -366,7 +231,7 @@ AsyncOperation<std::vector<Object*>> ContentSystem::LoadAssetsAsync(const std::v
     return op;
 }
 
-bool ContentSystem::Release(Object* asset) {
+bool AssetLoader::Release(Object* asset) {
     auto owner = m_AssetOwners.find(asset);
     if (owner == m_AssetOwners.end()) return false;
     auto it = m_Assets.find(owner->second);
@@ -375,16 +240,16 @@ bool ContentSystem::Release(Object* asset) {
     return true;
 }
 
-int ContentSystem::HoldCount(const Object* asset) const {
+int AssetLoader::HoldCount(const Object* asset) const {
     auto owner = m_AssetOwners.find(asset);
     if (owner == m_AssetOwners.end()) return 0;
     auto it = m_Assets.find(owner->second);
     return it == m_Assets.end() ? 0 : it->second->holds;
 }
 
-AsyncOperation<SceneObject*> ContentSystem::InstantiateAsync(const std::string& key, const Vector3& position,
-                                                             const Quaternion& rotation, Transform* parent,
-                                                             bool trackHandle) {
+AsyncOperation<SceneObject*> AssetLoader::InstantiateAsync(const std::string& key, const Vector3& position,
+                                                           const Quaternion& rotation, Transform* parent,
+                                                           bool trackHandle) {
     auto op = AsyncOperation<SceneObject*>::Create("InstantiateAsync " + key);
     Ref<Transform> parentRef(parent);
     bool hadParent = parent != nullptr;
@@ -419,7 +284,7 @@ AsyncOperation<SceneObject*> ContentSystem::InstantiateAsync(const std::string& 
     return op;
 }
 
-bool ContentSystem::ReleaseInstance(SceneObject* instance) {
+bool AssetLoader::ReleaseInstance(SceneObject* instance) {
     if (!instance) return false;
     Ref<SceneObject> ref(instance);
     for (auto it = m_Instances.begin(); it != m_Instances.end(); ++it) {
@@ -433,7 +298,7 @@ bool ContentSystem::ReleaseInstance(SceneObject* instance) {
     return false;
 }
 
-int ContentSystem::UnloadUnusedAssets() {
+int AssetLoader::UnloadUnusedAssets() {
     // Instances destroyed some other way (a scene unload) no longer hold their template.
     for (auto it = m_Instances.begin(); it != m_Instances.end();) {
         if (!it->object) {
@@ -457,14 +322,14 @@ int ContentSystem::UnloadUnusedAssets() {
     return removed;
 }
 
-AsyncOperation<SceneInstance> ContentSystem::LoadSceneAsync(const std::string& key, LoadSceneMode mode,
-                                                            bool activateOnLoad, int priority) {
+AsyncOperation<SceneInstance> AssetLoader::LoadSceneAsync(const std::string& key, LoadSceneMode mode,
+                                                          bool activateOnLoad, int priority) {
     (void)mode;  // the engine loads scenes in single mode only
     auto op = AsyncOperation<SceneInstance>::Create("LoadSceneAsync " + key);
-    auto found = Locate(key, ResourceType::Scene);
+    auto found = m_Catalogs.Locate(key, ResourceType::Scene);
     auto fail = [this, op](std::string error) mutable {
         Log::Warning("content: " + error);
-        m_Deferred.push_back([op, error]() mutable { op.Fail(error); });
+        m_Deferred.Post([op, error]() mutable { op.Fail(error); });
     };
     if (found.empty()) {
         fail("no Scene under the key \"" + key + "\"");
@@ -480,7 +345,7 @@ AsyncOperation<SceneInstance> ContentSystem::LoadSceneAsync(const std::string& k
         return op;
     }
     std::weak_ptr<bool> alive = m_Alive;
-    OpenBundle(location->Dependencies.front())
+    m_Bundles.OpenBundle(location->Dependencies.front())
         .Completed([this, alive, op, key, location, activateOnLoad,
                     priority](const AsyncOperation<std::shared_ptr<ContentBundle>>& opened) mutable {
             if (auto a = alive.lock(); !a || !*a) return;
@@ -489,19 +354,18 @@ AsyncOperation<SceneInstance> ContentSystem::LoadSceneAsync(const std::string& k
                 return;
             }
             std::string error;
-            auto text = opened.Result()->ReadText(location->InternalId, &error);
+            auto text = opened.Result()->ReadText(location->InternalId);
             if (!text) {
-                Log::Warning("content: " + error);
-                op.Fail(error);
+                Log::Warning("content: " + text.message());
+                op.Fail(text.message());
                 return;
             }
             SceneFileReader reader = m_SceneReader;
             auto json = std::make_shared<std::string>(std::move(*text));
             SceneManager::RegisterSceneSource(key, [reader, json, key](Scene& scene) {
-                std::string err;
-                if (reader(*json, scene, &err)) return true;
-                Log::Error("content: scene " + key + ": " + err);
-                return false;
+                Status read = reader(*json, scene);
+                if (!read) Log::Error("content: scene " + key + ": " + read.message());
+                return read.ok();
             });
             auto pending = std::make_unique<PendingScene>();
             pending->op = op;
@@ -515,54 +379,71 @@ AsyncOperation<SceneInstance> ContentSystem::LoadSceneAsync(const std::string& k
     return op;
 }
 
-std::unique_ptr<ContentSystem::LoadedAsset> ContentSystem::BuildBuiltin(const fs::path& file,
-                                                                        std::string_view name,
-                                                                        ResourceType type,
-                                                                        std::string* error) {
-    auto text = ReadFileText(file);
-    if (!text) {
-        if (error) *error = "cannot read " + file.string();
-        return nullptr;
+std::optional<fs::path> AssetLoader::FindBuiltinResource(std::string_view name) const {
+    if (!IsSafeRelativePath(name)) return std::nullopt;
+    fs::path dir = m_AppDataPath / "Resources";
+    fs::path wanted = dir / fs::path(std::string(name));
+    std::error_code ec;
+    if (fs::is_regular_file(wanted, ec)) return wanted;
+    // Names come without their extension, as scripts and scenes write them.
+    fs::path parent = wanted.parent_path();
+    std::string stem = wanted.filename().string();
+    std::optional<fs::path> best;
+    for (auto& e : fs::directory_iterator(parent, ec)) {
+        if (!e.is_regular_file(ec) || e.path().stem().string() != stem) continue;
+        if (!best || e.path() < *best) best = e.path();
     }
+    return best;
+}
+
+std::optional<std::string> AssetLoader::LoadBuiltinText(std::string_view name) const {
+    auto file = FindBuiltinResource(name);
+    if (!file) return std::nullopt;
+    return ReadFileText(*file);
+}
+
+Result<std::unique_ptr<AssetLoader::LoadedAsset>> AssetLoader::BuildBuiltin(const fs::path& file,
+                                                                            std::string_view name,
+                                                                            ResourceType type) {
+    auto text = ReadFileText(file);
+    if (!text) return Status::Error("cannot read " + file.string());
     Bytes bytes(text->begin(), text->end());
     fs::path folder = file.parent_path();
-    SiblingReader sibling = [folder](const std::string& path, std::string* err) -> std::optional<Bytes> {
+    SiblingReader sibling = [folder](const std::string& path) -> Result<Bytes> {
         auto t = ReadFileText(folder / path);
-        if (!t) {
-            if (err) *err = "cannot read " + (folder / path).string();
-            return std::nullopt;
-        }
+        if (!t) return Status::Error("cannot read " + (folder / path).string());
         return Bytes(t->begin(), t->end());
     };
     auto entry = std::make_unique<LoadedAsset>();
     entry->type = type;
     entry->loading = false;
     entry->holds = 1;
-    if (!BuildAsset(type, std::string(name), bytes, file.filename().string(), sibling, m_TemplateReader,
-                    entry->asset, entry->templ, entry->parts, error))
-        return nullptr;
+    if (Status built = BuildAsset(type, std::string(name), bytes, file.filename().string(), sibling,
+                                  m_TemplateReader, entry->asset, entry->templ, entry->parts);
+        !built)
+        return built;
     return entry;
 }
 
-Object* ContentSystem::LoadBuiltinAsset(std::string_view name, ResourceType type) {
+Object* AssetLoader::LoadBuiltinAsset(std::string_view name, ResourceType type) {
     std::string cacheKey = std::string(ResourceTypeName(type)) + ":" + std::string(name);
     if (auto it = m_BuiltinAssets.find(cacheKey); it != m_BuiltinAssets.end()) return it->second->object();
     auto file = FindBuiltinResource(name);
     if (!file) return nullptr;
-    std::string error;
-    auto entry = BuildBuiltin(*file, LastSegment(name), type, &error);
+    auto entry = BuildBuiltin(*file, LastSegment(name), type);
     if (!entry) {
-        Log::Error("content: built-in resource " + std::string(name) + ": " + error);
+        Log::Error("content: built-in resource " + std::string(name) + ": " + entry.message());
         return nullptr;
     }
-    Object* obj = entry->object();
-    m_BuiltinAssets[cacheKey] = std::move(entry);
+    Object* obj = (*entry)->object();
+    m_BuiltinAssets[cacheKey] = std::move(*entry);
     return obj;
 }
 
-Object* ContentSystem::ResolveAssetNow(const std::string& address, std::optional<ResourceType> type) {
-    auto found = Locate(address, type);
-    if (found.empty() && type == ResourceType::Texture) found = Locate(address, ResourceType::Sprite);
+Object* AssetLoader::ResolveAssetNow(const std::string& address, std::optional<ResourceType> type) {
+    auto found = m_Catalogs.Locate(address, type);
+    if (found.empty() && type == ResourceType::Texture)
+        found = m_Catalogs.Locate(address, ResourceType::Sprite);
     for (const auto& location : found) {
         if (location->IsBundle() || location->Type == ResourceType::Scene) continue;
         if (auto it = m_Assets.find(location.get()); it != m_Assets.end()) {
@@ -571,22 +452,19 @@ Object* ContentSystem::ResolveAssetNow(const std::string& address, std::optional
             return it->second->object();
         }
         // Only what is here already: a scene file is read inside one call, with no time to download.
-        std::shared_ptr<ContentBundle> bundle;
         const ResourceLocation* b = location->Bundle();
         if (!b) continue;
-        std::string key = b->PrimaryKey + "@" + b->Hash;
-        if (auto open = m_OpenBundles.find(key); open != m_OpenBundles.end()) bundle = open->second.lock();
+        std::shared_ptr<ContentBundle> bundle = m_Bundles.OpenedBundle(*b);
         if (!bundle) {
-            auto op = OpenBundle(location->Dependencies.front());
+            auto op = m_Bundles.OpenBundle(location->Dependencies.front());
             if (!op.isDone() || op.Status() != AsyncOperationStatus::Succeeded) continue;
             bundle = op.Result();
         }
         auto entry = std::make_unique<LoadedAsset>();
         entry->location = location;
         entry->type = location->Type;
-        std::string error;
-        if (!MakeAsset(*location, *bundle, *entry, &error)) {
-            Log::Warning("content: " + error);
+        if (Status made = MakeAsset(*location, *bundle, *entry); !made) {
+            Log::Warning("content: " + made.message());
             continue;
         }
         entry->bundles.push_back(bundle);
@@ -603,7 +481,7 @@ Object* ContentSystem::ResolveAssetNow(const std::string& address, std::optional
     return nullptr;
 }
 
-void ContentSystem::UnloadAll() {
+void AssetLoader::UnloadAll() {
     m_Instances.clear();
     m_AssetOwners.clear();
     m_Assets.clear();
@@ -611,7 +489,7 @@ void ContentSystem::UnloadAll() {
     m_PendingScenes.clear();
 }
 
-void ContentSystem::PumpScenes() {
+void AssetLoader::PumpScenes() {
     for (auto it = m_PendingScenes.begin(); it != m_PendingScenes.end();) {
         PendingScene& p = **it;
         const auto& load = p.instance.load;
