@@ -16,6 +16,12 @@ namespace platform {
 using SiblingReader =
     std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path, std::string* error)>;
 
+// Builds the object of a type whose class lives in a module above content (shaders, fonts); null and
+// *error when the bytes are not of the type. Registered once by that module's registration function.
+using AssetTypeBuilder = std::function<std::unique_ptr<Object>(
+    const std::string& name, const std::vector<std::uint8_t>& bytes, std::string* error)>;
+void RegisterAssetBuilder(ResourceType type, AssetTypeBuilder builder);
+
 // Builds into `asset` (or `templ` for templates, which belong to the world); `parts` receives what the
 // asset points at (a sprite's texture). False with *error when the bytes are not of the type.
 bool BuildAsset(ResourceType type, const std::string& name, const std::vector<std::uint8_t>& bytes,

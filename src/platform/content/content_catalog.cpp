@@ -29,6 +29,8 @@ constexpr TypeName kTypeNames[] = {
     {ResourceType::AudioClip, "AudioClip"},
     {ResourceType::VideoClip, "VideoClip"},
     {ResourceType::SkeletonData, "SkeletonData"},
+    {ResourceType::Shader, "Shader"},
+    {ResourceType::Font, "Font"},
 };
 
 std::string Field(std::string_view array, std::size_t index, std::string_view name) {

@@ -1,6 +1,7 @@
 // The asset side of the content system: loading assets out of bundles, instances of templates, scenes and
 // built-in resources.
 #include <algorithm>
+#include <map>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/content/asset_builder.h"
@@ -126,6 +127,18 @@ static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::str
                                          sheet->pixelsPerUnit);
 }
 
+namespace {
+// Filled by module registration before any content loads; read-only afterwards.
+std::map<ResourceType, AssetTypeBuilder>& TypeBuilders() {
+    static std::map<ResourceType, AssetTypeBuilder> builders;
+    return builders;
+}
+}  // namespace
+
+void RegisterAssetBuilder(ResourceType type, AssetTypeBuilder builder) {
+    TypeBuilders()[type] = std::move(builder);
+}
+
 // Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
 bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, const std::string& path,
                 const SiblingReader& sibling, const TemplateFileReader& templates,
@@ -206,6 +219,18 @@ bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, 
             }
             templ = templates(AsText(bytes), name, error);
             return templ != nullptr;
+        }
+        case ResourceType::Shader:
+        case ResourceType::Font: {
+            auto it = TypeBuilders().find(type);
+            if (it == TypeBuilders().end()) {
+                if (error)
+                    *error = std::string(ResourceTypeName(type)) + " " + name +
+                             ": this program does not link the module that reads the type";
+                return false;
+            }
+            asset = it->second(name, bytes, error);
+            return asset != nullptr;
         }
         case ResourceType::Scene:
         case ResourceType::Bundle:

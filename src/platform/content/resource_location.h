@@ -22,6 +22,9 @@ enum class ResourceType : int {
     AudioClip,
     VideoClip,
     SkeletonData,
+    // Built by the modules that own the classes (render, text) through RegisterAssetBuilder.
+    Shader,
+    Font,
 };
 
 const char* ResourceTypeName(ResourceType type);

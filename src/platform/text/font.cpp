@@ -12,6 +12,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "platform/content/asset_builder.h"
 #include "platform/content/texture_2d.h"
 #include "platform/core/log.h"
 #include "platform/core/module_path.h"
@@ -269,6 +270,14 @@ int Font::atlasPageCount() const {
 
 void RegisterFontTypes() {
     Register<Font>("Font").Base<Object>().Doc("A font face with its glyph atlases.").NoFactory();
+}
+
+// Content fonts (".ttf", ".otf", ".ttc": the first face) fall back to the built-in font for glyphs they lack.
+void RegisterFontAssets() {
+    RegisterAssetBuilder(
+        ResourceType::Font,
+        [](const std::string& name, const std::vector<std::uint8_t>& bytes,
+           std::string* error) -> std::unique_ptr<Object> { return Font::Load(bytes, name, 0, error); });
 }
 
 }  // namespace platform
