@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/content/texture_2d.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/text/font.h"
 #include "platform/text/text_generator.h"
-#include "platform/ui/sprite.h"
 
 namespace {
 using namespace platform;

@@ -3,10 +3,10 @@
 #include "anim/sprite_size_to_collider.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/graphics/sprite.h"
 #include "platform/physics2d/box_collider2d.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/ui/sprite.h"
 
 using namespace platform;
 

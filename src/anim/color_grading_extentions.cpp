@@ -9,10 +9,10 @@
 #include "anim/sprites_color_grading.h"
 #include "anim/sprites_color_grading_extention.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/sprite.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/skeleton/skeleton_renderer.h"
-#include "platform/ui/sprite.h"
 #include "shell/logger.h"
 
 using namespace platform;

@@ -1,9 +1,9 @@
 #include "anim/effect_sprite_flow_light.h"
 
 #include "platform/core/scene_object.h"
+#include "platform/graphics/sprite.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/ui/sprite.h"
 
 using namespace platform;
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/content/texture_2d.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/ui/sprite.h"
 
 using namespace platform;
 

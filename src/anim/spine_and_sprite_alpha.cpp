@@ -1,11 +1,11 @@
 #include "anim/spine_and_sprite_alpha.h"
 
 #include "platform/core/scene_object.h"
+#include "platform/graphics/sprite.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/skeleton/skeleton_renderer.h"
-#include "platform/ui/sprite.h"
 
 using namespace platform;
 

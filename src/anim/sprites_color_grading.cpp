@@ -2,9 +2,9 @@
 
 #include "platform/content/material.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/sprite.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/ui/sprite.h"
 #include "shell/logger.h"
 
 using namespace platform;

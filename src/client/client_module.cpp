@@ -14,6 +14,7 @@
 #include "platform/behaviortree/behaviortree_module.h"
 #include "platform/content/content_module.h"
 #include "platform/device/device_module.h"
+#include "platform/graphics/graphics_module.h"
 #include "platform/input/input_module.h"
 #include "platform/pathfinding/pathfinding_module.h"
 #include "platform/physics2d/physics2d_module.h"
@@ -45,6 +46,7 @@ void RegisterClientModule() {
         platform::RegisterPlatformInputModule();
         platform::RegisterPlatformAudioModule();
         platform::RegisterPlatformTweenModule();
+        platform::RegisterPlatformGraphicsModule();
         platform::RegisterPlatformUiModule();
         platform::RegisterPlatformContentModule();
         platform::RegisterPlatformBehaviortreeModule();

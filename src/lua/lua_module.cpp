@@ -6,6 +6,7 @@
 #include "platform/input/input_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/ui/ui_module.h"
 #include "shell/shell_module.h"
 
 // At the end of each class's .cpp.
@@ -24,6 +25,7 @@ void RegisterLuaModule() {
         platform::RegisterPlatformInputModule();
         platform::RegisterPlatformReflectModule();
         platform::RegisterPlatformContentModule();
+        platform::RegisterPlatformUiModule();
         platform::RegisterPlatformBehaviortreeModule();
         RegisterNetModule();
         platform::RunRegistration(&RegisterBtLuaActionTypes);

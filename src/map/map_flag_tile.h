@@ -2,9 +2,9 @@
 // A tile asset that draws a cell mark: its sprite in its colour. The flag is authoring data only.
 #include "map/map_layout.h"
 #include "platform/core/ref.h"
+#include "platform/graphics/sprite.h"
 #include "platform/math/color.h"
 #include "platform/tilemap/tile_base.h"
-#include "platform/ui/sprite.h"
 
 class MapFlagTile : public platform::TileBase {
 public:

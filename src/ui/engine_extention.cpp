@@ -7,9 +7,9 @@
 
 #include "content/resource_reference.h"
 #include "content/resource_system.h"
-#include "platform/content/texture_2d.h"
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/text/text_generator.h"

@@ -8,11 +8,11 @@
 #include "anim/vfx_uv_effect_modify.h"
 #include "anim/vfx_uv_flow_effect.h"
 #include "platform/content/material.h"
+#include "platform/graphics/sprite.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/skeleton/skeleton.h"
 #include "platform/skeleton/skeleton_renderer.h"
-#include "platform/ui/sprite.h"
 
 using namespace platform;
 

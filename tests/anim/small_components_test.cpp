@@ -9,13 +9,13 @@
 #include "anim/sprite_size_to_collider.h"
 #include "anim/ui_image_color_extention.h"
 #include "audio/button_click_audio.h"
-#include "platform/content/texture_2d.h"
 #include "platform/core/transform.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/physics2d/polygon_collider2d.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
-#include "platform/ui/sprite.h"
 #include "ui/ui_image_solid_color.h"
 
 using namespace platform;

@@ -20,9 +20,9 @@
 #include "platform/content/text_asset.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/graphics/sprite.h"
 #include "platform/lua/lua_env.h"
 #include "platform/settings/settings.h"
-#include "platform/ui/sprite.h"
 
 using namespace content_shell_test;
 using Keel::ResourceAssetBundle;

@@ -1,9 +1,9 @@
 #include "platform/content/content_module.h"
 
 #include "platform/audio/audio_module.h"
+#include "platform/graphics/graphics_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
-#include "platform/ui/ui_module.h"
 
 namespace platform {
 
@@ -13,20 +13,18 @@ void RegisterMaterialTypes();
 void RegisterSkeletonDataAssetTypes();
 void RegisterSpriteAtlasTypes();
 void RegisterTextAssetTypes();
-void RegisterTexture2dTypes();
 void RegisterVideoClipTypes();
 
 void RegisterPlatformContentModule() {
     static const bool registered = [] {
         RegisterPlatformAudioModule();
         RegisterPlatformReflectModule();
-        RegisterPlatformUiModule();
+        RegisterPlatformGraphicsModule();
         RunRegistration(&RegisterAssetBundleTypes);
         RunRegistration(&RegisterMaterialTypes);
         RunRegistration(&RegisterSkeletonDataAssetTypes);
         RunRegistration(&RegisterSpriteAtlasTypes);
         RunRegistration(&RegisterTextAssetTypes);
-        RunRegistration(&RegisterTexture2dTypes);
         RunRegistration(&RegisterVideoClipTypes);
         return true;
     }();

@@ -14,17 +14,17 @@
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/content/sprite_atlas.h"
 #include "platform/content/text_asset.h"
-#include "platform/content/texture_2d.h"
 #include "platform/content/video_clip.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/string_util.h"
 #include "platform/core/world.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/http/http_client.h"
 #include "platform/reflect/type_ref.h"
 #include "platform/reflect/value.h"
 #include "platform/scene_io/scene_file.h"
-#include "platform/ui/sprite.h"
 
 namespace platform {
 

@@ -13,16 +13,16 @@
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/content/sprite_atlas.h"
 #include "platform/content/text_asset.h"
-#include "platform/content/texture_2d.h"
 #include "platform/content/video_clip.h"
 #include "platform/core/log.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/http/http_client.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/skeleton/skeleton_json.h"
-#include "platform/ui/sprite.h"
 
 namespace platform {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/content/texture_2d.h"
 #include "platform/core/object.h"
-#include "platform/ui/sprite.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 
 namespace platform {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <map>
 
-#include "platform/content/texture_2d.h"
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/render/sprite_geometry.h"
 #include "platform/render/ui_mesh.h"
 #include "platform/ui/canvas.h"

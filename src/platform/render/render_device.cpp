@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/content/material.h"
-#include "platform/content/texture_2d.h"
 #include "platform/core/log.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/gl.h"
 #include "platform/render/material_property_block.h"

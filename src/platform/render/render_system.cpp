@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/content/texture_2d.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas_renderer.h"
 #include "platform/render/display.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/content/texture_2d.h"
-#include "platform/ui/sprite.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 
 namespace platform::sprite_geometry {
 

@@ -1,14 +1,14 @@
 #include "platform/render/sprite_renderer.h"
 
-#include "platform/content/texture_2d.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/sorting_layer.h"
 #include "platform/render/sprite_geometry.h"
-#include "platform/ui/sprite.h"
 
 namespace platform {
 

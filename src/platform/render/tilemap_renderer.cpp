@@ -1,13 +1,13 @@
 #include "platform/render/tilemap_renderer.h"
 
-#include "platform/content/texture_2d.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sorting_layer.h"
 #include "platform/render/sprite_geometry.h"
 #include "platform/tilemap/tilemap.h"
-#include "platform/ui/sprite.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/content/sprite_atlas.h"
-#include "platform/ui/sprite.h"
+#include "platform/graphics/sprite.h"
 
 namespace platform {
 

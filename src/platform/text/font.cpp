@@ -13,9 +13,9 @@
 #include <unordered_map>
 
 #include "platform/content/asset_builder.h"
-#include "platform/content/texture_2d.h"
 #include "platform/core/log.h"
 #include "platform/core/module_path.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/content/texture_2d.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/render/render_system.h"
 #include "platform/text/text_generator.h"
 

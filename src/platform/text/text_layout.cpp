@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "platform/content/texture_2d.h"
 #include "platform/core/rect_transform.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/canvas_renderer.h"
 #include "platform/render/ui_mesh.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "platform/core/ref.h"
+#include "platform/graphics/sprite.h"
 #include "platform/math/color.h"
-#include "platform/ui/sprite.h"
 
 namespace platform {
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ui_module.h"
 
+#include "platform/graphics/graphics_module.h"
 #include "platform/input/input_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
@@ -26,7 +27,6 @@ void RegisterImageTypes();
 void RegisterRawImageTypes();
 void RegisterSelectableTypes();
 void RegisterSliderTypes();
-void RegisterSpriteTypes();
 void RegisterTextTypes();
 void RegisterToggleTypes();
 void RegisterUiTweensTypes();
@@ -34,6 +34,7 @@ void RegisterUiTweensTypes();
 void RegisterCanvasScalerTypes();
 void RegisterPlatformUiModule() {
     static const bool registered = [] {
+        RegisterPlatformGraphicsModule();
         RegisterPlatformTweenModule();
         RegisterPlatformReflectModule();
         RegisterPlatformInputModule();
@@ -51,7 +52,6 @@ void RegisterPlatformUiModule() {
         RunRegistration(&RegisterRawImageTypes);
         RunRegistration(&RegisterSelectableTypes);
         RunRegistration(&RegisterSliderTypes);
-        RunRegistration(&RegisterSpriteTypes);
         RunRegistration(&RegisterTextTypes);
         RunRegistration(&RegisterToggleTypes);
         RunRegistration(&RegisterUiTweensTypes);

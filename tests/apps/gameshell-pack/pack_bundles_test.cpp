@@ -15,8 +15,8 @@
 #include "platform/content/content_catalog.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/graphics/sprite.h"
 #include "platform/settings/settings.h"
-#include "platform/ui/sprite.h"
 
 using namespace content_shell_test;
 

@@ -15,14 +15,14 @@
 #include "platform/content/content_module.h"
 #include "platform/content/sprite_atlas.h"
 #include "platform/content/text_asset.h"
-#include "platform/content/texture_2d.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/http/http_client.h"
-#include "platform/ui/sprite.h"
 #include "support/listen_thread.h"
 
 using namespace platform;

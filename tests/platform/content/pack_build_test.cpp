@@ -15,8 +15,8 @@
 #include "platform/content/content_system.h"
 #include "platform/content/text_asset.h"
 #include "platform/core/world.h"
+#include "platform/graphics/sprite.h"
 #include "platform/http/http_client.h"
-#include "platform/ui/sprite.h"
 #include "support/listen_thread.h"
 
 using namespace platform;

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "golden_image.h"
-#include "platform/content/texture_2d.h"
 #include "platform/core/log.h"
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/sprite.h"
 
 namespace platform::testing {
 

@@ -1,8 +1,8 @@
-#include "platform/ui/sprite.h"
+#include "platform/graphics/sprite.h"
 
 #include <algorithm>
 
-#include "platform/content/texture_2d.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 
 namespace platform {

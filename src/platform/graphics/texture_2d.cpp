@@ -1,4 +1,4 @@
-#include "platform/content/texture_2d.h"
+#include "platform/graphics/texture_2d.h"
 
 #include "platform/reflect/type_builder.h"
 
