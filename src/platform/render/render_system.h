@@ -93,6 +93,7 @@ private:
     RenderSystem() = default;
     void Resize(int width, int height);
     void DrawCamera(Camera& camera, const std::vector<Canvas*>& canvases);
+    void CollectRenderers(const Camera& camera);
     void DrawCanvases(const std::vector<Canvas*>& canvases, Camera* camera, RenderTexture& target);
 
     std::unique_ptr<RenderContext> m_Context;
