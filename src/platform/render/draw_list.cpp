@@ -36,10 +36,13 @@ bool Before(const DrawItem& a, const DrawItem& b) {
 void DrawList::AddQuad(const Vertex* v, const DrawState& state, int sortingLayer, int sortingOrder,
                        float distance) {
     const auto base = static_cast<std::uint32_t>(m_Vertices.size());
-    m_Vertices.insert(m_Vertices.end(), v, v + 4);
     const auto first = static_cast<std::uint32_t>(m_Indices.size());
-    const std::uint32_t quad[6] = {base, base + 1, base + 2, base + 2, base + 3, base};
-    m_Indices.insert(m_Indices.end(), quad, quad + 6);
+    m_Vertices.resize(base + 4);
+    std::copy(v, v + 4, m_Vertices.data() + base);
+    m_Indices.resize(first + 6);
+    std::uint32_t* quad = m_Indices.data() + first;
+    quad[0] = base, quad[1] = base + 1, quad[2] = base + 2, quad[3] = base + 2, quad[4] = base + 3,
+    quad[5] = base;
     const SortUnit unit = m_HasUnit ? m_Unit : SortUnit{sortingLayer, sortingOrder, distance, 0};
     if (!m_Items.empty()) {
         DrawItem& last = m_Items.back();
