@@ -37,12 +37,9 @@ void DrawList::AddQuad(const Vertex* v, const DrawState& state, int sortingLayer
                        float distance) {
     const auto base = static_cast<std::uint32_t>(m_Vertices.size());
     const auto first = static_cast<std::uint32_t>(m_Indices.size());
-    m_Vertices.resize(base + 4);
-    std::copy(v, v + 4, m_Vertices.data() + base);
-    m_Indices.resize(first + 6);
-    std::uint32_t* quad = m_Indices.data() + first;
-    quad[0] = base, quad[1] = base + 1, quad[2] = base + 2, quad[3] = base + 2, quad[4] = base + 3,
-    quad[5] = base;
+    // One element at a time: the in-capacity path of push_back is inlined, range inserts are calls.
+    for (int k = 0; k < 4; ++k) m_Vertices.push_back(v[k]);
+    for (std::uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u}) m_Indices.push_back(base + k);
     const SortUnit unit = m_HasUnit ? m_Unit : SortUnit{sortingLayer, sortingOrder, distance, 0};
     if (!m_Items.empty()) {
         DrawItem& last = m_Items.back();

@@ -293,6 +293,10 @@ void RenderSystem::RenderFrame() {
     for (auto& [id, cb] : callbacks) cb(Time::frameCount());
 }
 
+void RenderSystem::Finish() const {
+    glFinish();
+}
+
 std::vector<std::uint8_t> RenderSystem::ReadPixels() const {
     return m_Frame->ReadPixels();
 }
