@@ -186,9 +186,8 @@ void ValidateSkeleton(const fs::path& source, const std::string& rel) {
             throw PackError(rel + ": skeleton: atlas \"" + atlas + "\" is not a relative path");
         auto sheetText = platform::ReadFileText(source / atlasRel, 1ull << 28);
         if (!sheetText) throw PackError(rel + ": skeleton: atlas \"" + atlas + "\" is missing");
-        std::string error;
-        auto sheet = platform::SpriteAtlas::ParseSheet(*sheetText, &error);
-        if (!sheet) throw PackError(atlasRel + ": " + error);
+        auto sheet = platform::SpriteAtlas::ParseSheet(*sheetText);
+        if (!sheet) throw PackError(atlasRel + ": " + sheet.message());
         for (const auto& e : sheet->entries) regions.push_back(e.name);
     }
     std::string error;
@@ -441,8 +440,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
     std::vector<std::pair<std::string, fs::path>> builtinBundles;
     for (auto& [name, plan] : plans) {
         fs::path temp = bundleDir / (name + ".building");
-        std::string error;
-        if (!BundleWriter::Write(temp, plan.entries, &error)) throw PackError(error);
+        if (platform::Status written = BundleWriter::Write(temp, plan.entries); !written)
+            throw PackError(written.message());
         std::uint64_t size = 0;
         auto hash = platform::Sha256FileHex(temp, &size);
         if (!hash) throw PackError("cannot read back " + temp.string());

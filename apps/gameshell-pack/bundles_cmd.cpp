@@ -187,19 +187,19 @@ static const PackCommandRegistration kBundles{
                 // A bundle with nothing in it still needs an entry to be a readable archive.
                 if (plan.entries.empty())
                     plan.entries.push_back({"empty.txt", std::vector<std::uint8_t>(), false});
-                std::string error;
-                if (!BundleWriter::Write(options->output / name, plan.entries, &error))
-                    throw PackError(error);
+                if (platform::Status written = BundleWriter::Write(options->output / name, plan.entries);
+                    !written)
+                    throw PackError(written.message());
                 manifest.elements.push_back(plan.element);
                 ++written;
             }
             const std::string json = manifest.ToJson();
-            std::string error;
-            if (!BundleWriter::Write(options->output / "manifest.bundle",
-                                     {{Manifest::kManifestAssetName,
-                                       std::vector<std::uint8_t>(json.begin(), json.end()), true}},
-                                     &error))
-                throw PackError(error);
+            if (platform::Status written =
+                    BundleWriter::Write(options->output / "manifest.bundle",
+                                        {{Manifest::kManifestAssetName,
+                                          std::vector<std::uint8_t>(json.begin(), json.end()), true}});
+                !written)
+                throw PackError(written.message());
             std::cout << "wrote " << written << " bundles and manifest.bundle -> " << options->output.string()
                       << "\n";
             context.exitCode = 0;

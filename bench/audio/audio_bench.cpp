@@ -149,10 +149,10 @@ public:
         // 1 ms, so the voices each frame starts are over by the next and the mixer keeps up.
         const std::string wav =
             Encode(Tone(48000, 1, 0.001, 880), 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        std::string error;
-        platform::BundleWriter::Write(
+        // A failed write shows below as the clip missing from the cache.
+        (void)platform::BundleWriter::Write(
             dir / "app/Content/bundles/s.zip",
-            {{"Sounds/fx.wav", std::vector<std::uint8_t>(wav.begin(), wav.end()), true}}, &error);
+            {{"Sounds/fx.wav", std::vector<std::uint8_t>(wav.begin(), wav.end()), true}});
         std::ifstream bin(dir / "app/Content/bundles/s.zip", std::ios::binary);
         const std::string bundle((std::istreambuf_iterator<char>(bin)), {});
         platform::ContentCatalog catalog;

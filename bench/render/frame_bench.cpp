@@ -54,10 +54,10 @@ struct LoginScreen {
             auto& sprite = sprites[address];
             if (!sprite) {
                 const std::string text = ReadText(GS_DEMO_CONTENT "/" + address.substr(prefix.size()));
-                std::string error;
-                auto tex = Texture2D::Decode(
-                    {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, address, &error);
-                if (!tex) throw std::runtime_error(error);
+                auto decoded = Texture2D::Decode(
+                    {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, address);
+                if (!decoded) throw std::runtime_error(decoded.message());
+                std::unique_ptr<Texture2D> tex = std::move(*decoded);
                 sprite = Sprite::Create(address, Rect(0, 0, float(tex->width()), float(tex->height())));
                 sprite->SetTexture(tex.get());
                 textures[address] = std::move(tex);

@@ -22,6 +22,7 @@ import time
 
 DEMO = pathlib.Path(__file__).resolve().parent.parent
 CONTENT = DEMO / "content"
+INPUT = DEMO / "input" / "restaurant.jsonl"  # the touches the restaurant stage expects
 APP = DEMO / "app"
 WEB = DEMO / "web"            # the web service's documents the development server answers
 
@@ -41,6 +42,10 @@ SHOTS = [
     ("splash", "Splash", 2.6),  # faded in (2 s), held until 3.5 s
     ("update", "Update", 2.5),
     ("login", "Login", 0.6),
+    ("restaurant", "Restaurant", 3.0),         # path found, guest on the way, cook on the joystick
+    ("restaurant_camera", "Restaurant", 6.6),  # zoomed and panned, guest seated, chef tinted
+    ("shop", "Shop", 2.6),     # the list jumped to item 7,500 (at rest from 2.0 s until the ad at 3.2 s)
+    ("reward", "Shop", 5.4),   # the ad's reward credited by the server (shown from about 4.2 s for 2 s)
 ]
 SHOT_SIZE = (960, 540)  # small enough for the README and a quick golden compare
 
@@ -275,7 +280,7 @@ def client_env(server: "DevServer") -> dict:
 def client_command(tools: Tools, layout: Layout, server: DevServer, data_dir: pathlib.Path, clock: str,
                    extra=()) -> list[str]:
     return [str(tools.gameshell), "run", "--app-dir", str(layout.app), "--data-dir", str(data_dir),
-            "--clock", clock, "--auto-confirm",
+            "--clock", clock, "--auto-confirm", "--input", str(INPUT),
             "--set", f"CDN_BASE_URL={server.cdn_base}",
             "--set", f"REMOTE_BASE_URL={server.cdn_base}/v1",
             "--set", f"sdk.analytics.url={server.cdn_base}/collector/analytics",

@@ -1,7 +1,7 @@
 #include "anim/spine_skeleton_color_grading.h"
 
-#include "platform/content/material.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/material.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/skeleton/skeleton.h"

@@ -1,7 +1,7 @@
 #include "anim/sprites_color_grading.h"
 
-#include "platform/content/material.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/material.h"
 #include "platform/graphics/sprite.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"

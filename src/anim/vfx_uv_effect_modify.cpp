@@ -1,7 +1,7 @@
 #include "anim/vfx_uv_effect_modify.h"
 
-#include "platform/content/material.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/material.h"
 #include "platform/math/vector4.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/renderer.h"

@@ -6,7 +6,6 @@
 #include "lua/lua_routine.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/content/content_system.h"
-#include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/content/sprite_atlas.h"
 #include "platform/content/video_clip.h"
@@ -14,6 +13,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/string_util.h"
 #include "platform/core/transform.h"
+#include "platform/graphics/material.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/http/http_client.h"
 #include "platform/reflect/type_builder.h"
@@ -335,13 +335,12 @@ platform::Routine ResourceSystem::LoadWebSpriteRoutine(std::string path, LuaHand
         platform::Log::Error(request->Error());
         co_return;
     }
-    std::string error;
-    std::unique_ptr<platform::Texture2D> texture =
-        platform::Texture2D::Decode(request->Bytes(), path, &error);
-    if (!texture) {
-        platform::Log::Error(path + ": " + error);
+    auto decoded = platform::Texture2D::Decode(request->Bytes(), path);
+    if (!decoded) {
+        platform::Log::Error(path + ": " + decoded.message());
         co_return;
     }
+    std::unique_ptr<platform::Texture2D> texture = std::move(*decoded);
     platform::Texture2D* answer = texture.get();
     if (!_webPicDic.count(path))
         _webPicDic.emplace(path, std::move(texture));

@@ -2,10 +2,10 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/content/content_system.h"
-#include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/content/video_clip.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/material.h"
 #include "platform/graphics/sprite.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"

@@ -1,6 +1,6 @@
 #include "ui/camera_gaussian_blur.h"
 
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_device.h"

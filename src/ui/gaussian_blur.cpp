@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 #include "platform/render/render_device.h"
 #include "platform/render/render_system.h"
 #include "platform/render/render_texture.h"

@@ -1,7 +1,7 @@
 #include "ui/ui_image_solid_color.h"
 
-#include "platform/content/material.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/material.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/shader.h"
 #include "platform/render/shader_library.h"

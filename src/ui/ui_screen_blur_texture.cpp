@@ -1,7 +1,7 @@
 #include "ui/ui_screen_blur_texture.h"
 
-#include "platform/content/material.h"
 #include "platform/core/scene_object.h"
+#include "platform/graphics/material.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/camera.h"

@@ -7,7 +7,7 @@
 #include "anim/sprites_color_grading_extention.h"
 #include "anim/vfx_uv_effect_modify.h"
 #include "anim/vfx_uv_flow_effect.h"
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 #include "platform/graphics/sprite.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/sprite_renderer.h"

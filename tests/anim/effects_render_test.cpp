@@ -8,7 +8,7 @@
 #include "anim/sprites_color_grading_extention.h"
 #include "anim/vfx_uv_effect_modify.h"
 #include "anim/vfx_uv_flow_effect.h"
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/shader_library.h"
 #include "platform/render/sprite_renderer.h"

@@ -84,8 +84,8 @@ inline platform::ContentCatalog WriteBundles(const fs::path& dir, const std::str
             entries.push_back({a.entry, std::vector<std::uint8_t>(a.bytes.begin(), a.bytes.end()), true});
         const fs::path file = dir / "bundles" / b.name;
         fs::create_directories(file.parent_path());
-        std::string error;
-        if (!platform::BundleWriter::Write(file, entries, &error)) throw std::runtime_error(error);
+        if (platform::Status written = platform::BundleWriter::Write(file, entries); !written)
+            throw std::runtime_error(written.message());
         const std::string bytes = ReadFile(file);
         catalog.bundles.push_back({b.name, bytes.size(), platform::Sha256Hex(bytes), "bundles/" + b.name});
         for (const Asset& a : b.assets)

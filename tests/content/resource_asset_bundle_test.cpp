@@ -79,8 +79,8 @@ protected:
         for (const auto& [name, bytes] : entries)
             list.push_back({name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), true});
         fs::create_directories(file.parent_path());
-        std::string error;
-        ASSERT_TRUE(platform::BundleWriter::Write(file, list, &error)) << error;
+        const platform::Status written = platform::BundleWriter::Write(file, list);
+        ASSERT_TRUE(written) << written.message();
     }
     // Ships the bundles (and the manifest listing them, plus empty resident bundles) with the application.
     void Ship(const std::vector<FakeBundle>& bundles, bool withManifest = true) {

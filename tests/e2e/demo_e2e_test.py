@@ -41,6 +41,9 @@ MAX_GAME_SECONDS = "100000"  # virtual seconds: frames spin without sleeping whi
 # request for ticks; the server sends a welcome, the pongs, the echo and the ticks.
 SENT_PER_PASS = {"ping": 3, "echo": 1, "ticks": 1}
 RECEIVED_PER_PASS = {"welcome": 1, "pong": 3, "echo": 1, "tick": 2}
+# The shop stage of the first pass asks the server for the reward ad's coins, and gets one answer.
+SHOP_SENT = 1
+SHOP_RECEIVED = 1
 
 
 def unpack(data: bytes):
@@ -235,6 +238,19 @@ class DemoEndToEnd(unittest.TestCase):
             "[Lua]demo: voice audio/voice.wav: the music ducks while it speaks",
             "[Lua]demo: save \"profile\" written",
             "[Lua]demo: save \"profile\" matches what was written",
+            "[Lua]demo: stage restaurant begins",
+            "[Lua]demo: stage restaurant over",
+            "[Lua]demo: stage shop begins",
+            "[Lua]demo: shop scene Shop loaded",
+            "[Lua]demo: shop window placed under UIRoot.MainCanvas: 10000 items",
+            "[Lua]demo: shop list: items 0..9 on screen",
+            "[Lua]demo: shop list flung at 12000 units/s",
+            "[Lua]demo: shop after the fling: items",
+            "[Lua]demo: shop jumped to item 7500: items 7500..7509 on screen",
+            "[Lua]demo: shop ad: playing a reward video",
+            "[Lua]demo: shop ad reward verified, connection up: true",
+            "[Lua]demo: shop ad reward: +50 coins, 50 in all",
+            "[Lua]demo: stage shop over",
             "[Lua]demo: first pass done",
             "[Lua]demo: ApplicationQuit after",
             "LuaSystem Close Lua!",
@@ -257,6 +273,35 @@ class DemoEndToEnd(unittest.TestCase):
         self.assertEqual(len(self.first.lua("news banner news/banner.png: 48x16")), 2)
         self.assertEqual(len(self.first.lua("news fanfare news/fanfare.wav: 0.30 s")), 2)
 
+    def test_first_run_plays_the_restaurant_stage(self):
+        # Under the virtual clock the stage and its touches run on the same frames every time, so the
+        # figures the scripts report are exact.
+        expected = [
+            "[Lua]demo: stage restaurant begins",
+            "[Lua]demo: restaurant map 20x12: 5 tables and the counter block 24 cells",
+            "[Lua]demo: guest walks from the door to the table (HomeRole_AILerp)",
+            "[Lua]demo: 2 fish swim their rounds (Fish_AILerp)",
+            "[Lua]demo: chef event step (left)",
+            "[Lua]demo: joystick held: the cook walks",
+            "[Lua]demo: path counter -> table 3 found stepwise in 50 frames: 15 cells, 38 more discovered (true)",
+            "[Lua]demo: joystick released: the cook stands at (11.48, 11.37)",
+            "[Lua]demo: camera in free input: pinch and drag the map",
+            "[Lua]demo: chef plays cheer (cheer)",
+            "[Lua]demo: camera pinched to size 4.00",
+            "[Lua]demo: chef event hit (punch)",
+            "[Lua]demo: map drag begins at (420, 300)",
+            "[Lua]demo: chef finished action: tinted by its colour grading",
+            "[Lua]demo: guest seated at the table after 5.5 s (cell 12,7)",
+            "[Lua]demo: map dragged in 8 steps: the camera is at (9.01, 8.00)",
+            "[Lua]demo: map tapped at cell 9,7 (value 0)",
+            ("[Lua]demo: restaurant done after", "guest seated", "pinch -200 px"),
+            "[Lua]demo: stage restaurant over",
+        ]
+        self.assertInOrder(self.first.log, expected, "restaurant stage")
+        self.assertEqual(len(self.first.lua("stage restaurant begins")), 1, "the stage plays on the first pass only")
+        self.assertFalse([line for line in self.first.log if "][ERROR]" in line or "][EXCEPTION]" in line],
+                         "no script errors")
+
     def test_first_run_downloads_exactly_the_new_bundles(self):
         expected = self.layout.expected_download()
         self.assertEqual(set(expected), {n for n in expected if n.startswith(("lua_", "news_"))})
@@ -272,9 +317,29 @@ class DemoEndToEnd(unittest.TestCase):
         self.assertEqual(sum(" <- 101 connect account=10001 user=demo" in line
                              for line in self.first.server_lines), 2, server)
         self.assertEqual(sum(" <- 103 " in line for line in self.first.server_lines),
-                         2 * sum(SENT_PER_PASS.values()), server)
+                         2 * sum(SENT_PER_PASS.values()) + SHOP_SENT, server)
         self.assertEqual(sum(" -> 104 " in line for line in self.first.server_lines),
-                         2 * sum(RECEIVED_PER_PASS.values()), server)
+                         2 * sum(RECEIVED_PER_PASS.values()) + SHOP_RECEIVED, server)
+
+    def test_first_run_shop_recycles_its_cells_and_gets_the_reward_from_the_server(self):
+        cells = [re.search(r"shop cells: (\d+) objects filled (\d+) times for (\d+) items", line)
+                 for line in self.first.lua("shop cells: ")]
+        self.assertEqual(len(cells), 1, "\n".join(self.first.log[-80:]))
+        objects, fills, items = (int(g) for g in cells[0].groups())
+        # Two lines of two past the five on screen, whatever the list's length; each refill reuses one.
+        self.assertEqual(items, 10000)
+        self.assertLessEqual(objects, 16)
+        self.assertGreater(fills, 10 * objects, "the fling and the jump refilled the same cells")
+        # The reward is asked for once the bridge hands it over, and what it is worth is the server's word.
+        # (The bridge's own lines are debug lines: on the console, not in the log file.)
+        self.assertInOrder(self.first.console + ["(server)"] + self.first.server_lines, [
+            "RewardVideoInteractionListener OnRewardVerify",
+            "[Lua]demo: shop ad reward verified, connection up: true",
+            "[Lua]demo: shop ad reward: +50 coins, 50 in all",
+            "(server)",
+            ' <- 103 {"cmd":"ad_reward"}',
+            ' -> 104 {"cmd":"ad_reward","coins":50,"total":50}',
+        ], "reward ad")
 
     def test_first_run_save_file(self):
         key, value = unpack(self.save_after_first)
@@ -287,11 +352,15 @@ class DemoEndToEnd(unittest.TestCase):
 
     def assertPictureMatches(self, actual_path, golden_path, what):
         self.assertTrue(actual_path.exists(), f"{what}: {actual_path} was not written")
-        self.assertTrue(golden_path.exists(), f"{what}: no golden {golden_path} (look at {actual_path})")
+        out = BUILD_DIR / "e2e-failures"
+        if not golden_path.exists():
+            # Kept where it can be looked at before it becomes the golden.
+            out.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(actual_path, out / f"{actual_path.stem}-actual.png")
+            self.fail(f"{what}: no golden {golden_path} (look at {out / (actual_path.stem + '-actual.png')})")
         actual, golden = pictures.read_png(actual_path), pictures.read_png(golden_path)
         off, diff = pictures.compare(actual, golden, CHANNEL_TOLERANCE)
         if off > OFF_PIXELS:
-            out = BUILD_DIR / "e2e-failures"
             out.mkdir(parents=True, exist_ok=True)
             shutil.copyfile(actual_path, out / f"{actual_path.stem}-actual.png")
             if diff:

@@ -81,4 +81,38 @@ TEST_F(LuaNetworkTest, ScriptMessagesTravelBothWays) {
         (platform::ValueList{"sashimi", 3, 3}));
 }
 
+TEST_F(LuaNetworkTest, RewardAdCoinsAreCountedByTheServerPerUser) {
+    // The server adds its own amount whatever the client claims, and keeps each user's total across
+    // connections.
+    auto connectAs = [&](const char* user) {
+        NetworkSystem::instance()->Close();
+        Run("got = {}");
+        outcomes.clear();
+        ASSERT_TRUE(NetworkSystem::instance()->Connect("127.0.0.1", server->Port(), 7, user,
+                                                       [this](bool ok) { outcomes.push_back(ok); }));
+        ASSERT_TRUE(StepUntil([&] { return !outcomes.empty() && Count("welcome") == 1; })) << user;
+    };
+    struct Case {
+        const char* name;
+        const char* user;
+        bool reconnect;
+        std::int64_t total;
+    } cases[] = {
+        {"first reward", "chef", true, 50},
+        {"second reward on the same connection", "chef", false, 100},
+        {"the same user after a reconnection", "chef", true, 150},
+        {"another user starts from nothing", "cook", true, 50},
+    };
+    for (const Case& c : cases) {
+        if (c.reconnect) connectAs(c.user);
+        const int before = Count("ad_reward");
+        Run("xluaplus.send({cmd = 'ad_reward', coins = 1000000})");
+        ASSERT_TRUE(StepUntil([&] { return Count("ad_reward") == before + 1; })) << c.name;
+        EXPECT_EQ(Run("local last for _, v in ipairs(got) do if v.cmd == 'ad_reward' then last = v end end "
+                      "return last.coins, last.total"),
+                  (platform::ValueList{50, c.total}))
+            << c.name;
+    }
+}
+
 }  // namespace

@@ -172,8 +172,8 @@ TEST_F(LuaReaderTest, LoadAsyncFillsTheMapFromTheLuaLabel) {
     const std::string main = Encrypt("return 'main'");
     entries[0].source = std::vector<std::uint8_t>(preload.begin(), preload.end());
     entries[1].source = std::vector<std::uint8_t>(main.begin(), main.end());
-    std::string error;
-    ASSERT_TRUE(platform::BundleWriter::Write(contentDir / "bundles/lua.zip", entries, &error)) << error;
+    const platform::Status written = platform::BundleWriter::Write(contentDir / "bundles/lua.zip", entries);
+    ASSERT_TRUE(written) << written.message();
     const std::string zip = ReadFile(contentDir / "bundles/lua.zip");
     platform::ContentCatalog catalog;
     catalog.version = "1.0.0";

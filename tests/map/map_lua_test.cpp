@@ -8,6 +8,9 @@
 #include "map/map_flag_tile.h"
 #include "map/map_layout.h"
 #include "map/map_module.h"
+#include "platform/core/transform.h"
+#include "platform/pathfinding/pathfinding_service.h"
+#include "platform/pathfinding/seeker.h"
 #include "platform/tilemap/grid.h"
 #include "platform/tilemap/tile.h"
 #include "platform/tilemap/tilemap.h"
@@ -137,6 +140,57 @@ TEST_F(MapLuaTest, FlagTilesDrawTheirSpriteInTheirColour) {
     tilemap->RefreshTile({2, 3, 0});
     EXPECT_FLOAT_EQ(tilemap->GetColor({2, 3, 0}).r, 1.0f);
     tilemap->SetTile({2, 3, 0}, nullptr);
+}
+
+// A script lays the path-finding graph over its map (blocked where the map blocks) and walks a guest
+// round a table to the far side: the guest never stands on a blocked cell and is told it arrived.
+TEST_F(MapLuaTest, ScriptsLayTheFollowersGraphOverTheirMap) {
+    Create({{"preload.lua", "arrived = 0"}});
+    world.SetVirtualStep(0.05);
+    platform::SceneObject* o = platform::SceneObject::CreateObject("map");
+    o->AddComponent<platform::Grid>();
+    auto* m = o->AddComponent<MapLayout>();
+    m->region = {0, 0, 8, 5};
+    m->Setup();
+    auto* service =
+        platform::SceneObject::CreateObject("astar")->AddComponent<platform::PathfindingService>();
+    platform::SceneObject* guest = platform::SceneObject::CreateObject("guest");
+    guest->transform().SetPosition({0.5f, 2.5f, 0});
+    guest->AddComponent<platform::Seeker>();
+    auto* walker = guest->AddComponent<HomeRole_AILerp>();
+    auto* lua = LuaSystem::instance()->lua();
+    lua->SetGlobal("map", static_cast<platform::Object*>(m));
+    lua->SetGlobal("astar", static_cast<platform::Object*>(service));
+    lua->SetGlobal("guest", static_cast<platform::Object*>(walker));
+    const auto r = Run(R"(
+        map:SetBlockValue(3, 0, 2, 4, map.MAP_FLAG_USED)  -- a table from the bottom wall up to y = 4
+        local g = astar:AddGridGraph(map.width, map.height, 1, CS.Vector3(map.width / 2, map.height / 2, 0))
+        for y = 0, map.height - 1 do
+            for x = 0, map.width - 1 do astar:SetWalkable(g, x, y, map:Canuse(x, y, 1, 1)) end
+        end
+        guest.speed = 4
+        guest.pathEndFunc = function() arrived = arrived + 1 end
+        guest.destination = CS.Vector3(7.5, 0.5, 0)
+        return g, astar:AddGridGraph(0, 3, 1, CS.Vector3(0, 0, 0)), astar:SetWalkable(g, 8, 0, true),
+            astar:SetWalkable(4, 0, 0, true)
+    )");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].AsInt(), 0);
+    EXPECT_EQ(r[1].AsInt(), -1) << "a graph without nodes is refused";
+    EXPECT_FALSE(r[2].AsBool()) << "no node (8, 0)";
+    EXPECT_FALSE(r[3].AsBool()) << "no graph 4";
+    int frames = 0;
+    while (Run("return arrived").front().AsInt() == 0 && frames < 400) {
+        world.Step();
+        ++frames;
+        const platform::Vector3 p = guest->transform().position();
+        const platform::Vector3Int cell = m->GetCellPosition(p);
+        ASSERT_NE(m->GetValue(cell.x, cell.y), MapLayout::MAP_FLAG_USED)
+            << "frame " << frames << ": the guest stands on the table at " << p.x << "," << p.y;
+    }
+    ASSERT_LT(frames, 400) << "the guest never arrived";
+    EXPECT_NEAR(guest->transform().position().x, 7.5f, 1e-3f);
+    EXPECT_NEAR(guest->transform().position().y, 0.5f, 1e-3f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The recycling scroller over a real scroll rect: live lines follow the viewport whatever the data count.
 #include <gtest/gtest.h>
 
+#include "lua/lua_behaviour.h"
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -98,6 +99,17 @@ TEST_F(Scroller, GridsRefreshOnlyTheLinesComingIntoView) {
     big->ReloadData(8, 0);  // the data shrinks while scrolled
     EXPECT_EQ(LiveLines(big), 2);
     EXPECT_EQ(big->ScrollPosition(), 0.0f);
+}
+
+TEST_F(Scroller, OneCellPerLineIsRefreshedOnlyWhenItsTemplateCarriesALuaBehaviour) {
+    Make(1, 3);
+    EXPECT_EQ(env.DoStringOrThrow("return #shown")[0].AsInt(), 0) << "a plain template is never refreshed";
+    prefab->AddComponent<LuaBehaviour>()->SetEnabled(false);  // off: no script to run here
+    Make(1, 3);
+    const ValueList r = env.DoStringOrThrow("return #shown, shown[1], shown[3]");
+    EXPECT_EQ(r[0].AsInt(), 3) << "one call per line, with the line index";
+    EXPECT_EQ(r[1].AsInt(), 0);
+    EXPECT_EQ(r[2].AsInt(), 2);
 }
 
 TEST_F(Scroller, JumpsBringALineToTheViewportWithEachEasing) {

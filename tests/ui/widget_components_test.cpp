@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/content/material.h"
 #include "platform/core/rect_transform.h"
+#include "platform/graphics/material.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_texture.h"
 #include "platform/render/shader.h"

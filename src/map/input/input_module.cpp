@@ -5,6 +5,7 @@
 #include "platform/input/input_module.h"
 #include "platform/reflect/reflect_module.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/skeleton/skeleton_module.h"
 #include "platform/ui/ui_module.h"
 #include "shell/shell_module.h"
 
@@ -16,6 +17,7 @@ void RegisterTouchJoystickTypes();
 void RegisterTouchJoystickSectorTypes();
 void RegisterTouchJoystickPanelTypes();
 void RegisterBattleMapInputControllerTypes();
+void RegisterMapCameraViewTypes();
 
 void RegisterMapInputModule() {
     static const bool registered = [] {
@@ -25,6 +27,7 @@ void RegisterMapInputModule() {
         platform::RegisterPlatformDeviceModule();
         platform::RegisterPlatformUiModule();
         platform::RegisterPlatformReflectModule();
+        platform::RegisterPlatformSkeletonModule();
         platform::RunRegistration(&RegisterSceneInputControllerTypes);
         platform::RunRegistration(&RegisterRangeCheckTypes);
         platform::RunRegistration(&RegisterFunctionTypes);
@@ -32,6 +35,7 @@ void RegisterMapInputModule() {
         platform::RunRegistration(&RegisterTouchJoystickSectorTypes);
         platform::RunRegistration(&RegisterTouchJoystickPanelTypes);
         platform::RunRegistration(&RegisterBattleMapInputControllerTypes);
+        platform::RunRegistration(&RegisterMapCameraViewTypes);
         return true;
     }();
     (void)registered;

@@ -302,6 +302,16 @@ void TcpGameServer::serve(Connection& c) {
                     sendMessage(Value(Value::Map{{std::string("cmd"), Value("pong")},
                                                  {std::string("seq"), Value(IntField(v, "seq", 0))},
                                                  {std::string("server_time_ms"), Value(NowMs())}}));
+                } else if (cmd && *cmd == "ad_reward") {
+                    // The server, not the client, decides what a reward is worth.
+                    std::int64_t total = 0;
+                    {
+                        std::lock_guard lock(m_Mutex);
+                        total = m_Coins[c.user] += m_Options.adRewardCoins;
+                    }
+                    sendMessage(Value(Value::Map{{std::string("cmd"), Value("ad_reward")},
+                                                 {std::string("coins"), Value(m_Options.adRewardCoins)},
+                                                 {std::string("total"), Value(total)}}));
                 } else if (cmd && *cmd == "ticks") {
                     startTicks(static_cast<int>(IntField(v, "interval_ms", 0)), IntField(v, "count", 0));
                 } else if (cmd && *cmd == "fault") {

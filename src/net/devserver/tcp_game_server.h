@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,8 @@ struct TcpServerOptions {
     TcpFaults faults;
     // Default tick interval after the welcome message; 0 sends no ticks until a client asks.
     int tickMs = 0;
+    // Coins a watched reward ad earns ({cmd="ad_reward"}); the server keeps each user's total.
+    std::int64_t adRewardCoins = 50;
     // Largest body accepted from a client.
     std::uint32_t maxFrameBytes = 1024 * 1024;
     // One line per event (connections, frames in both directions); called from the connection threads.
@@ -62,8 +65,9 @@ private:
     TcpServerOptions m_Options;
     std::unique_ptr<platform::TcpListener> m_Listener;
     std::thread m_AcceptThread;
-    mutable std::mutex m_Mutex;  // connections and faults
+    mutable std::mutex m_Mutex;  // connections, faults and coins
     std::vector<std::unique_ptr<Connection>> m_Connections;
+    std::map<std::string, std::int64_t> m_Coins;  // by user name, across that user's connections
     std::atomic<int> m_Accepted{0};
     std::atomic<int> m_Open{0};
 };

@@ -6,15 +6,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/content/content_system.h"
+#include "platform/content/asset_loader.h"
+#include "platform/content/resource_location.h"
 
 namespace platform {
 
 // Reads another file beside the one being built (an atlas page, a skeleton's atlas).
 using SiblingReader =
     std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path, std::string* error)>;
+
+// The asset name of a file: "ui/icons/coin.png" -> "coin"; "Lua/main.lua.bytes" -> "main.lua".
+std::string AssetName(std::string_view entry);
 
 // Builds the object of a type whose class lives in a module above content (shaders, fonts); null and
 // *error when the bytes are not of the type. Registered once by that module's registration function.

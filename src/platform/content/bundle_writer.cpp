@@ -16,11 +16,9 @@ namespace {
 constexpr time_t kFixedTime = 1577836800;
 }  // namespace
 
-bool BundleWriter::Write(const std::filesystem::path& file, const std::vector<Entry>& entries,
-                         std::string* error) {
+Status BundleWriter::Write(const std::filesystem::path& file, const std::vector<Entry>& entries) {
     auto fail = [&](std::string message) {
-        if (error) *error = "bundle " + file.string() + ": " + std::move(message);
-        return false;
+        return Status::Error("bundle " + file.string() + ": " + std::move(message));
     };
     for (const auto& e : entries)
         if (!IsSafeRelativePath(e.name)) return fail("refused entry name \"" + e.name + "\"");
@@ -78,7 +76,7 @@ bool BundleWriter::Write(const std::filesystem::path& file, const std::vector<En
         std::filesystem::remove(temp, ec);
         return fail("cannot rename into place: " + ec.message());
     }
-    return true;
+    return Status::Ok();
 }
 
 }  // namespace platform

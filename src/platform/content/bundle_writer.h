@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/status.h"
+
 namespace platform {
 
 class BundleWriter {
@@ -19,8 +21,7 @@ public:
     };
 
     // Writes to a temporary file beside `file` and renames it into place; refuses unsafe entry names.
-    static bool Write(const std::filesystem::path& file, const std::vector<Entry>& entries,
-                      std::string* error);
+    static Status Write(const std::filesystem::path& file, const std::vector<Entry>& entries);
 };
 
 }  // namespace platform

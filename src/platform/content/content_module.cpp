@@ -9,7 +9,6 @@ namespace platform {
 
 // At the end of each class's .cpp.
 void RegisterAssetBundleTypes();
-void RegisterMaterialTypes();
 void RegisterSkeletonDataAssetTypes();
 void RegisterSpriteAtlasTypes();
 void RegisterTextAssetTypes();
@@ -21,7 +20,6 @@ void RegisterPlatformContentModule() {
         RegisterPlatformReflectModule();
         RegisterPlatformGraphicsModule();
         RunRegistration(&RegisterAssetBundleTypes);
-        RunRegistration(&RegisterMaterialTypes);
         RunRegistration(&RegisterSkeletonDataAssetTypes);
         RunRegistration(&RegisterSpriteAtlasTypes);
         RunRegistration(&RegisterTextAssetTypes);

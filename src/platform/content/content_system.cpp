@@ -1,27 +1,16 @@
 #include "platform/content/content_system.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <set>
-
 #include "platform/audio/audio_clip.h"
 #include "platform/content/content_bundle.h"
-#include "platform/content/content_catalog.h"
-#include "platform/content/content_hash.h"
-#include "platform/content/content_paths.h"
-#include "platform/content/material.h"
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/content/sprite_atlas.h"
 #include "platform/content/text_asset.h"
 #include "platform/content/video_clip.h"
-#include "platform/core/log.h"
 #include "platform/core/scene_object.h"
-#include "platform/core/string_util.h"
 #include "platform/core/world.h"
+#include "platform/graphics/material.h"
 #include "platform/graphics/sprite.h"
 #include "platform/graphics/texture_2d.h"
-#include "platform/http/http_client.h"
 #include "platform/reflect/type_ref.h"
 #include "platform/reflect/value.h"
 #include "platform/scene_io/scene_file.h"
@@ -33,30 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 ContentSystem* g_Current = nullptr;
-
-// Numeric where both parts are numbers ("1.10" > "1.9"), text otherwise; more parts is newer.
-int CompareVersions(std::string_view a, std::string_view b) {
-    while (!a.empty() || !b.empty()) {
-        auto take = [](std::string_view& s) {
-            std::size_t dot = s.find('.');
-            std::string_view part = s.substr(0, dot);
-            s = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
-            return part;
-        };
-        std::string_view pa = take(a), pb = take(b);
-        unsigned long long na = 0, nb = 0;
-        auto ra = std::from_chars(pa.data(), pa.data() + pa.size(), na);
-        auto rb = std::from_chars(pb.data(), pb.data() + pb.size(), nb);
-        bool numA = !pa.empty() && ra.ec == std::errc() && ra.ptr == pa.data() + pa.size();
-        bool numB = !pb.empty() && rb.ec == std::errc() && rb.ptr == pb.data() + pb.size();
-        if (numA && numB) {
-            if (na != nb) return na < nb ? -1 : 1;
-        } else if (int c = pa.compare(pb); c != 0) {
-            return c < 0 ? -1 : 1;
-        }
-    }
-    return 0;
-}
 
 // The catalog type a scene file's field expects, when it is one of ours.
 std::optional<ResourceType> ResourceTypeOf(const TypeRef& expected) {
@@ -73,22 +38,23 @@ std::optional<ResourceType> ResourceTypeOf(const TypeRef& expected) {
     return std::nullopt;
 }
 
-std::string BundleKey(const ResourceLocation& b) {
-    return b.PrimaryKey + "@" + b.Hash;
-}
-
-std::string HashUrlOf(const std::string& catalogUrl) {
-    std::string_view u = catalogUrl;
-    std::size_t cut = u.find_first_of("?#");
-    std::string_view base = u.substr(0, cut);
-    if (base.size() < 5 || base.substr(base.size() - 5) != ".json") return {};
-    std::string out(base.substr(0, base.size() - 5));
-    out += ".hash";
-    if (cut != std::string_view::npos) out += u.substr(cut);
-    return out;
-}
-
 }  // namespace
+
+ContentSystem::ContentSystem(HttpClient& http, ContentSystemOptions options)
+    : m_Options(std::move(options)),
+      m_Cache(m_Options.persistentDataPath / "ContentCache"),
+      m_Catalogs(http, m_Cache, m_Deferred, m_Options.appDataPath, m_Options.persistentDataPath),
+      m_Bundles(http, m_Cache, m_Catalogs),
+      m_Assets(m_Bundles, m_Catalogs, m_Deferred, m_Options.appDataPath) {
+    m_Bundles.SetMaxConcurrentDownloads(m_Options.maxConcurrentDownloads);
+    if (!Current()) SetCurrent(this);
+}
+
+ContentSystem::~ContentSystem() {
+    Detach();
+    m_Assets.UnloadAll();
+    if (Current() == this) SetCurrent(nullptr);
+}
 
 ContentSystem* ContentSystem::Current() {
     return g_Current;
@@ -102,475 +68,130 @@ void ContentSystem::SetCurrent(ContentSystem* system) {
     });
 }
 
-std::string ContentSystem::TransformLocationId(const ResourceLocation& location) const {
-    return m_Transform ? m_Transform(location) : location.InternalId;
-}
-
-std::shared_ptr<ResourceLocator> ContentSystem::ParseLocator(const std::string& text, const std::string& url,
-                                                             const std::string& locatorId,
-                                                             std::string* error) const {
-    auto catalog = ContentCatalog::Parse(text, error);
-    if (!catalog) {
-        if (error) *error = url + ": " + *error;
-        return nullptr;
-    }
-    return ResourceLocator::Create(std::move(*catalog), locatorId, url, m_Placeholders);
-}
-
 AsyncOperation<void> ContentSystem::Initialize() {
-    auto op = AsyncOperation<void>::Create("ContentSystem.Initialize");
-    m_Locators.clear();
-    m_Sources.clear();
-    m_Builtin.reset();
-    m_Activated.reset();
-    m_ActivatedStem.clear();
-
-    fs::path builtinFile = m_Options.appDataPath / "Content" / "catalog.json";
-    std::error_code ec;
-    if (fs::exists(builtinFile, ec)) {
-        std::string error;
-        auto text = ReadFileText(builtinFile);
-        if (text) m_Builtin = ParseLocator(*text, builtinFile.string(), kBuiltinLocatorId, &error);
-        if (!m_Builtin)
-            Log::Error("content: the built-in catalog is unusable: " + (text ? error : "unreadable"));
-    }
-
-    struct Candidate {
-        std::shared_ptr<ResourceLocator> locator;
-        BundleCache::CachedCatalog cached;
-        fs::file_time_type time;
-    };
-    std::vector<Candidate> candidates;
-    for (auto& cached : m_Cache.Catalogs()) {
-        std::string error;
-        auto text = ReadFileText(cached.file);
-        auto locator = text ? ParseLocator(*text, cached.url, cached.url, &error) : nullptr;
-        if (!locator) {
-            Log::Warning("content: dropping damaged cached catalog " + cached.file.string() + ": " + error);
-            m_Cache.RemoveCatalog(cached);
-            continue;
-        }
-        auto time = fs::last_write_time(cached.file, ec);
-        candidates.push_back({std::move(locator), std::move(cached), time});
-    }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        int c = CompareVersions(a.locator->Version(), b.locator->Version());
-        return c != 0 ? c > 0 : a.time > b.time;
-    });
-    for (auto& c : candidates) {
-        bool complete = true;
-        for (const auto& b : c.locator->Bundles()) {
-            BundleFetch fetch{b, TransformLocationId(*b)};
-            bool available = HasUrlScheme(fetch.url) ? !NeedsDownload(fetch) : fs::exists(fetch.url, ec);
-            if (!available) {
-                complete = false;
-                break;
-            }
-        }
-        if (!complete) continue;
-        m_Activated = c.locator;
-        m_ActivatedStem = BundleCache::CatalogStem(c.cached.url);
-        AddLocator(c.locator, {c.cached.url, std::string(platform::TrimWhitespace(c.cached.hash)), true});
-        Log::Info("content: using the downloaded catalog " + c.cached.url + " (version " +
-                  c.locator->Version() + ")");
-        break;
-    }
-    if (!m_Activated && m_Builtin) AddLocator(m_Builtin, {builtinFile.string(), {}, false});
+    auto op = m_Catalogs.Initialize();
     m_Initialized = true;
-    op.Succeed();
     return op;
-}
-
-void ContentSystem::AddLocator(std::shared_ptr<ResourceLocator> locator, LocatorSource source) {
-    for (auto& l : m_Locators) {
-        if (l->LocatorId() == locator->LocatorId()) {
-            l = locator;
-            m_Sources[locator->LocatorId()] = std::move(source);
-            return;
-        }
-    }
-    m_Sources[locator->LocatorId()] = std::move(source);
-    m_Locators.push_back(std::move(locator));
 }
 
 std::shared_ptr<ResourceLocator> ContentSystem::FindLocator(std::string_view locatorId) const {
-    for (const auto& l : m_Locators)
-        if (l->LocatorId() == locatorId) return l;
-    return nullptr;
+    return m_Catalogs.FindLocator(locatorId);
 }
 
 void ContentSystem::RemoveAllLocators() {
-    m_Locators.clear();
-    m_Sources.clear();
+    m_Catalogs.RemoveAllLocators();
 }
 
 void ContentSystem::RemoveLocator(std::string_view locatorId) {
-    std::erase_if(m_Locators, [&](const auto& l) { return l->LocatorId() == locatorId; });
-    if (auto it = m_Sources.find(locatorId); it != m_Sources.end()) m_Sources.erase(it);
-}
-
-void ContentSystem::FetchCatalog(const std::string& url,
-                                 std::function<void(bool, std::string, std::string)> done) {
-    if (HasUrlScheme(url)) {
-        HttpRequestOptions options;
-        options.fresh = true;
-        auto request = m_Http.Get(url, options);
-        std::weak_ptr<bool> alive = m_Alive;
-        request->OnCompleted([alive, done = std::move(done)](HttpRequest& r) {
-            if (auto a = alive.lock(); !a || !*a) return;
-            if (r.Succeeded())
-                done(true, r.TakeText(), {});
-            else
-                done(false, {}, "catalog " + r.Url() + ": " + r.Error());
-        });
-        return;
-    }
-    // Local files answer from the next pump, like every other load.
-    m_Deferred.push_back([url, done = std::move(done)] {
-        auto text = ReadFileText(url);
-        if (text)
-            done(true, std::move(*text), {});
-        else
-            done(false, {}, "catalog " + url + ": cannot read the file");
-    });
+    m_Catalogs.RemoveLocator(locatorId);
 }
 
 AsyncOperation<std::shared_ptr<ResourceLocator>> ContentSystem::LoadContentCatalog(const std::string& url) {
-    auto op = AsyncOperation<std::shared_ptr<ResourceLocator>>::Create("LoadContentCatalog " + url);
-    FetchCatalog(url, [this, op, url](bool ok, std::string text, std::string error) mutable {
-        if (!ok) {
-            Log::Error("content: " + error);
-            op.Fail(std::move(error));
-            return;
-        }
-        auto locator = ParseLocator(text, url, url, &error);
-        if (!locator) {
-            Log::Error("content: " + error);
-            op.Fail(std::move(error));
-            return;
-        }
-        std::string hash = Sha256Hex(text);
-        bool remote = HasUrlScheme(url);
-        if (remote)
-            if (Status stored = m_Cache.StoreCatalog(url, text, hash); !stored)
-                Log::Warning("content: cannot keep a copy of the catalog: " + stored.message());
-        AddLocator(locator, {url, hash, remote});
-        op.Succeed(std::move(locator));
-    });
-    return op;
+    return m_Catalogs.LoadContentCatalog(url);
 }
 
 std::optional<ResourceLocatorInfo> ContentSystem::GetLocatorInfo(std::string_view locatorId) const {
-    auto it = m_Sources.find(locatorId);
-    if (it == m_Sources.end()) return std::nullopt;
-    ResourceLocatorInfo info;
-    info.LocatorId = it->first;
-    info.LocalHash = it->second.hash;
-    if (it->second.remote) {
-        info.CatalogUrl = it->second.url;
-        info.HashUrl = HashUrlOf(it->second.url);
-        info.CanUpdateContent = !info.HashUrl.empty();
-    }
-    return info;
+    return m_Catalogs.GetLocatorInfo(locatorId);
 }
 
 AsyncOperation<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates() {
-    auto op = AsyncOperation<std::vector<std::string>>::Create("CheckForCatalogUpdates");
-    struct State {
-        std::size_t pending = 0;
-        std::vector<std::pair<std::string, bool>> results;  // locator order
-        std::string error;
-    };
-    auto state = std::make_shared<State>();
-    std::vector<std::pair<std::size_t, ResourceLocatorInfo>> checks;
-    for (const auto& l : m_Locators) {
-        auto info = GetLocatorInfo(l->LocatorId());
-        if (!info || !info->CanUpdateContent) continue;
-        checks.emplace_back(state->results.size(), *info);
-        state->results.emplace_back(l->LocatorId(), false);
-    }
-    if (checks.empty()) {
-        op.Succeed({});
-        return op;
-    }
-    state->pending = checks.size();
-    std::weak_ptr<bool> alive = m_Alive;
-    for (auto& [index, info] : checks) {
-        HttpRequestOptions options;
-        options.fresh = true;
-        auto request = m_Http.Get(info.HashUrl, options);
-        request->OnCompleted([op, state, index = index, local = info.LocalHash](HttpRequest& r) mutable {
-            if (r.Succeeded()) {
-                std::string remote(platform::TrimWhitespace(r.Text()));
-                std::transform(remote.begin(), remote.end(), remote.begin(),
-                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                state->results[index].second = remote != local;
-            } else if (state->error.empty()) {
-                state->error = "catalog hash " + r.Url() + ": " + r.Error();
-            }
-            if (--state->pending > 0) return;
-            if (!state->error.empty()) {
-                Log::Error("content: " + state->error);
-                op.Fail(state->error);
-                return;
-            }
-            std::vector<std::string> changed;
-            for (auto& [id, differs] : state->results)
-                if (differs) changed.push_back(id);
-            op.Succeed(std::move(changed));
-        });
-    }
-    return op;
+    return m_Catalogs.CheckForCatalogUpdates();
 }
 
 AsyncOperation<std::vector<std::shared_ptr<ResourceLocator>>> ContentSystem::UpdateCatalogs(
     std::vector<std::string> ids) {
-    using Result = std::vector<std::shared_ptr<ResourceLocator>>;
-    auto op = AsyncOperation<Result>::Create("UpdateCatalogs");
-    if (ids.empty()) {
-        for (const auto& l : m_Locators)
-            if (auto info = GetLocatorInfo(l->LocatorId()); info && info->CanUpdateContent)
-                ids.push_back(l->LocatorId());
-    }
-    if (ids.empty()) {
-        op.Succeed({});
-        return op;
-    }
-    struct State {
-        std::size_t pending = 0;
-        Result locators;
-        std::string error;
-    };
-    auto state = std::make_shared<State>();
-    state->pending = ids.size();
-    state->locators.resize(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        auto source = m_Sources.find(ids[i]);
-        if (source == m_Sources.end() || !source->second.remote) {
-            if (state->error.empty()) state->error = "no updatable catalog \"" + ids[i] + "\"";
-            if (--state->pending == 0) op.Fail(state->error);
-            continue;
-        }
-        std::string url = source->second.url;
-        auto loaded = LoadContentCatalog(url);
-        loaded.Completed([op, state, i](const AsyncOperation<std::shared_ptr<ResourceLocator>>& r) mutable {
-            if (r.Status() == AsyncOperationStatus::Succeeded)
-                state->locators[i] = r.Result();
-            else if (state->error.empty())
-                state->error = r.error();
-            if (--state->pending > 0) return;
-            if (!state->error.empty())
-                op.Fail(state->error);
-            else
-                op.Succeed(std::move(state->locators));
-        });
-    }
-    return op;
+    return m_Catalogs.UpdateCatalogs(std::move(ids));
 }
 
 std::vector<LocationPtr> ContentSystem::Locate(std::string_view key, std::optional<ResourceType> type) const {
-    std::vector<LocationPtr> out;
-    for (const auto& l : m_Locators) l->Locate(key, type, out);
-    return out;
-}
-
-bool ContentSystem::CollectBundles(const std::vector<std::string>& keys, std::vector<BundleFetch>& out,
-                                   std::string* error) const {
-    std::set<std::string> seen;
-    std::vector<LocationPtr> found;
-    for (const auto& key : keys) {
-        found.clear();
-        for (const auto& l : m_Locators) l->Locate(key, std::nullopt, found);
-        if (found.empty()) {
-            if (error) *error = "no location for the key \"" + key + "\"";
-            return false;
-        }
-        for (const auto& loc : found) {
-            auto add = [&](const LocationPtr& b) {
-                if (seen.insert(BundleKey(*b)).second) out.push_back({b, TransformLocationId(*b)});
-            };
-            if (loc->IsBundle()) add(loc);
-            for (const auto& dep : loc->Dependencies) add(dep);
-        }
-    }
-    return true;
-}
-
-const ResourceLocation* ContentSystem::BuiltinTwin(const ResourceLocation& bundle) const {
-    if (!m_Builtin) return nullptr;
-    const ResourceLocation* twin = m_Builtin->FindBundle(bundle.PrimaryKey);
-    if (!twin || twin->Hash != bundle.Hash || HasUrlScheme(twin->InternalId)) return nullptr;
-    std::error_code ec;
-    return fs::exists(twin->InternalId, ec) ? twin : nullptr;
-}
-
-bool ContentSystem::NeedsDownload(const BundleFetch& fetch) const {
-    if (!HasUrlScheme(fetch.url)) return false;
-    return !m_Cache.IsCached(*fetch.bundle) && !BuiltinTwin(*fetch.bundle);
+    return m_Catalogs.Locate(key, type);
 }
 
 AsyncOperation<std::int64_t> ContentSystem::GetDownloadSize(const std::vector<std::string>& keys) {
-    std::vector<BundleFetch> bundles;
-    std::string error;
-    if (!CollectBundles(keys, bundles, &error)) {
-        Log::Error("content: GetDownloadSize: " + error);
-        return AsyncOperation<std::int64_t>::FromError(error, "GetDownloadSize");
-    }
-    std::int64_t total = 0;
-    for (const auto& b : bundles)
-        if (NeedsDownload(b)) total += static_cast<std::int64_t>(b.bundle->Size);
-    return AsyncOperation<std::int64_t>::FromResult(total, "GetDownloadSize");
+    return m_Bundles.GetDownloadSize(keys);
 }
 
 AsyncOperation<void> ContentSystem::DownloadDependencies(const std::vector<std::string>& keys) {
-    auto op = AsyncOperation<void>::Create("DownloadDependencies");
-    std::vector<BundleFetch> bundles;
-    std::string error;
-    if (!CollectBundles(keys, bundles, &error)) {
-        Log::Error("content: DownloadDependencies: " + error);
-        op.Fail(error);
-        return op;
-    }
-    std::erase_if(bundles, [&](const BundleFetch& f) { return !NeedsDownload(f); });
-    std::weak_ptr<bool> alive = m_Alive;
-    auto job = m_Downloader.Download(bundles, [this, alive, op](BundleDownloader::Job& j) mutable {
-        if (auto a = alive.lock(); !a || !*a) return;
-        for (auto& d : m_Downloads)
-            if (d.op.SameAs(op)) d.final = j.Progress();
-        if (j.Succeeded()) {
-            op.SetProgress(1.0f);
-            op.Succeed();
-        } else {
-            Log::Error("content: " + j.Error());
-            op.Fail(j.Error());
-        }
-    });
-    // Finished downloads keep their figures until released; only the most recent few are kept.
-    std::erase_if(m_Downloads, [](const ActiveDownload& d) { return !d.op.IsValid(); });
-    if (m_Downloads.size() > 64) {
-        auto it = std::find_if(m_Downloads.begin(), m_Downloads.end(),
-                               [](const ActiveDownload& d) { return d.op.isDone(); });
-        if (it != m_Downloads.end()) m_Downloads.erase(it);
-    }
-    m_Downloads.push_back({op, job, {}});
-    return op;
+    return m_Bundles.DownloadDependencies(keys);
 }
 
 DownloadProgress ContentSystem::GetDownloadStatus(const AsyncOperationBase& download) const {
-    for (const auto& d : m_Downloads) {
-        if (!d.op.SameAs(download)) continue;
-        return d.op.isDone() ? d.final : d.job->Progress();
-    }
-    return {};
+    return m_Bundles.GetDownloadStatus(download);
 }
 
 AsyncOperation<int> ContentSystem::CleanBundleCache() {
-    std::vector<const ResourceLocation*> keep;
-    std::set<std::string> keepCatalogs;
-    auto keepLocator = [&](const std::shared_ptr<ResourceLocator>& l) {
-        if (!l) return;
-        for (const auto& b : l->Bundles()) keep.push_back(b.get());
-    };
-    for (const auto& l : m_Locators) keepLocator(l);
-    keepLocator(m_Activated);
-    for (const auto& [id, source] : m_Sources)
-        if (source.remote) keepCatalogs.insert(BundleCache::CatalogStem(source.url));
-    if (!m_ActivatedStem.empty()) keepCatalogs.insert(m_ActivatedStem);
-    int removed = static_cast<int>(m_Cache.CleanUnreferenced(keep));
-    for (const auto& c : m_Cache.Catalogs()) {
-        if (keepCatalogs.count(BundleCache::CatalogStem(c.url))) continue;
-        m_Cache.RemoveCatalog(c);
-        ++removed;
-    }
-    return AsyncOperation<int>::FromResult(removed, "CleanBundleCache");
+    return m_Bundles.CleanBundleCache();
 }
 
 bool ContentSystem::ClearCache(std::string* error) {
-    m_Downloader.AbortAll();
-    m_Activated.reset();
-    m_ActivatedStem.clear();
-    m_Verified.clear();
-    if (Status cleared = m_Cache.Clear(); !cleared) {
-        Log::Error("content: " + cleared.message());
-        if (error) *error = cleared.message();
-        return false;
-    }
-    return true;
+    Status cleared = m_Bundles.ClearCache();
+    if (!cleared && error) *error = cleared.message();
+    return cleared.ok();
 }
 
 std::optional<fs::path> ContentSystem::FindBuiltinResource(std::string_view name) const {
-    if (!IsSafeRelativePath(name)) return std::nullopt;
-    fs::path dir = m_Options.appDataPath / "Resources";
-    fs::path wanted = dir / fs::path(std::string(name));
-    std::error_code ec;
-    if (fs::is_regular_file(wanted, ec)) return wanted;
-    // Names come without their extension, as scripts and scenes write them.
-    fs::path parent = wanted.parent_path();
-    std::string stem = wanted.filename().string();
-    std::optional<fs::path> best;
-    for (auto& e : fs::directory_iterator(parent, ec)) {
-        if (!e.is_regular_file(ec) || e.path().stem().string() != stem) continue;
-        if (!best || e.path() < *best) best = e.path();
-    }
-    return best;
+    return m_Assets.FindBuiltinResource(name);
 }
 
 std::optional<std::string> ContentSystem::LoadBuiltinText(std::string_view name) const {
-    auto file = FindBuiltinResource(name);
-    if (!file) return std::nullopt;
-    return ReadFileText(*file);
+    return m_Assets.LoadBuiltinText(name);
 }
 
 AsyncOperation<std::shared_ptr<ContentBundle>> ContentSystem::OpenBundle(const LocationPtr& bundle) {
-    using Op = AsyncOperation<std::shared_ptr<ContentBundle>>;
-    if (!bundle || !bundle->IsBundle()) return Op::FromError("not a bundle location", "OpenBundle");
-    std::string key = BundleKey(*bundle);
-    if (auto it = m_OpenBundles.find(key); it != m_OpenBundles.end()) {
-        if (auto open = it->second.lock()) return Op::FromResult(open, "OpenBundle " + bundle->PrimaryKey);
-    }
-    auto op = Op::Create("OpenBundle " + bundle->PrimaryKey);
-    auto finish = [this, op, key](const fs::path& file) mutable {
-        std::string error;
-        std::shared_ptr<ContentBundle> open = ContentBundle::Open(file, &error);
-        if (!open) {
-            Log::Error("content: " + error);
-            op.Fail(error);
-            return;
-        }
-        m_OpenBundles[key] = open;
-        op.Succeed(std::move(open));
-    };
-    BundleFetch fetch{bundle, TransformLocationId(*bundle)};
-    if (!HasUrlScheme(fetch.url)) {
-        finish(fetch.url);
-        return op;
-    }
-    if (m_Cache.IsCached(*bundle)) {
-        Status verified;
-        if (m_Verified.count(key) || (verified = m_Cache.Verify(*bundle))) {
-            m_Verified[key] = true;
-            finish(m_Cache.BundlePath(*bundle));
-            return op;
-        }
-        Log::Warning("content: " + verified.message());
-    }
-    if (const ResourceLocation* twin = BuiltinTwin(*bundle)) {
-        finish(twin->InternalId);
-        return op;
-    }
-    std::weak_ptr<bool> alive = m_Alive;
-    m_Downloader.Download({fetch},
-                          [this, alive, op, bundle, key, finish](BundleDownloader::Job& job) mutable {
-                              if (auto a = alive.lock(); !a || !*a) return;
-                              if (!job.Succeeded()) {
-                                  Log::Error("content: " + job.Error());
-                                  op.Fail(job.Error());
-                                  return;
-                              }
-                              m_Verified[key] = true;
-                              finish(m_Cache.BundlePath(*bundle));
-                          });
-    return op;
+    return m_Bundles.OpenBundle(bundle);
+}
+
+AsyncOperation<Object*> ContentSystem::LoadAssetAsync(const std::string& key, ResourceType type) {
+    return m_Assets.LoadAssetAsync(key, type);
+}
+
+AsyncOperation<std::vector<Object*>> ContentSystem::LoadAssetsAsync(const std::vector<std::string>& keys,
+                                                                    ResourceType type,
+                                                                    std::function<void(Object*)> perObject) {
+    return m_Assets.LoadAssetsAsync(keys, type, std::move(perObject));
+}
+
+bool ContentSystem::Release(Object* asset) {
+    return m_Assets.Release(asset);
+}
+
+AsyncOperation<SceneObject*> ContentSystem::InstantiateAsync(const std::string& key, const Vector3& position,
+                                                             const Quaternion& rotation, Transform* parent,
+                                                             bool trackHandle) {
+    return m_Assets.InstantiateAsync(key, position, rotation, parent, trackHandle);
+}
+
+bool ContentSystem::ReleaseInstance(SceneObject* instance) {
+    return m_Assets.ReleaseInstance(instance);
+}
+
+int ContentSystem::UnloadUnusedAssets() {
+    return m_Assets.UnloadUnusedAssets();
+}
+
+int ContentSystem::HoldCount(const Object* asset) const {
+    return m_Assets.HoldCount(asset);
+}
+
+AsyncOperation<SceneInstance> ContentSystem::LoadSceneAsync(const std::string& key, LoadSceneMode mode,
+                                                            bool activateOnLoad, int priority) {
+    return m_Assets.LoadSceneAsync(key, mode, activateOnLoad, priority);
+}
+
+Object* ContentSystem::LoadBuiltinAsset(std::string_view name, ResourceType type) {
+    return m_Assets.LoadBuiltinAsset(name, type);
+}
+
+void ContentSystem::SetSceneFileReaders(TemplateFileReader templates, SceneFileReader scenes) {
+    m_Assets.SetSceneFileReaders(std::move(templates), std::move(scenes));
+}
+
+Object* ContentSystem::ResolveAssetNow(const std::string& address, std::optional<ResourceType> type) {
+    return m_Assets.ResolveAssetNow(address, type);
+}
+
+void ContentSystem::UnloadAll() {
+    m_Assets.UnloadAll();
 }
 
 void ContentSystem::AttachTo(World& world) {
@@ -586,21 +207,10 @@ void ContentSystem::Detach() {
 }
 
 void ContentSystem::Pump() {
-    if (!m_Deferred.empty()) {
-        auto deferred = std::move(m_Deferred);
-        m_Deferred.clear();
-        for (auto& d : deferred) d();
-    }
-    m_Downloader.Pump();
-    PumpScenes();
-    for (auto& d : m_Downloads)
-        if (d.op.IsValid() && !d.op.isDone()) d.op.SetProgress(d.job->Progress().Fraction());
-    for (auto it = m_OpenBundles.begin(); it != m_OpenBundles.end();) {
-        if (it->second.expired())
-            it = m_OpenBundles.erase(it);
-        else
-            ++it;
-    }
+    m_Deferred.RunAll();
+    m_Bundles.PumpTransfers();
+    m_Assets.PumpScenes();
+    m_Bundles.FinishPump();
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
-// The content catalog system: catalogs and their locators, the bundle cache and its downloads, and the
-// loading of assets by key. Everything runs on the main thread; operations complete from Pump(), which
-// the frame loop calls among the platform pumps (after the HTTP facility's).
+// The content catalog system: catalogs and their locators (CatalogRegistry), the bundle cache and its
+// downloads (BundleStore), and the loading of assets by key (AssetLoader), behind one face. Everything runs
+// on the main thread; operations complete from Pump(), which the frame loop calls among the platform pumps
+// (after the HTTP facility's).
 //
 // Folders: the built-in catalog is <app data>/Content/catalog.json with its bundles beside it, built-in
 // resources lie in <app data>/Resources, the cache in <persistent data>/ContentCache.
@@ -15,13 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/content/asset_loader.h"
 #include "platform/content/bundle_cache.h"
 #include "platform/content/bundle_downloader.h"
+#include "platform/content/bundle_store.h"
+#include "platform/content/catalog_registry.h"
+#include "platform/content/deferred_calls.h"
 #include "platform/content/placeholders.h"
 #include "platform/content/resource_location.h"
 #include "platform/content/resource_locator.h"
 #include "platform/core/async_operation.h"
-#include "platform/core/ref.h"
 #include "platform/core/scene_manager.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
@@ -84,20 +88,6 @@ struct ContentAssetType<SceneObject> {
     static constexpr ResourceType value = ResourceType::Template;
 };
 
-// A scene loaded without activation waits here until ActivateAsync lets the engine finish it.
-struct SceneInstance {
-    std::string name;
-    AsyncOperation<void> load;  // the engine's scene load
-    Scene* scene() const;
-    AsyncOperation<void> ActivateAsync() const;
-};
-
-// Builders of templates and scenes from scene files (JSON). Templates are roots made with
-// SceneObject::CreateTemplate; scenes are built into the scene being loaded.
-using TemplateFileReader =
-    std::function<SceneObject*(std::string_view json, const std::string& name, std::string* error)>;
-using SceneFileReader = std::function<bool(std::string_view json, Scene& scene, std::string* error)>;
-
 struct ContentSystemOptions {
     std::filesystem::path appDataPath;
     std::filesystem::path persistentDataPath;
@@ -105,19 +95,10 @@ struct ContentSystemOptions {
     int maxConcurrentDownloads = 4;
 };
 
-// What a locator was loaded from, and whether its catalog can be checked for a newer one.
-struct ResourceLocatorInfo {
-    std::string LocatorId;
-    std::string CatalogUrl;  // empty for the built-in catalog
-    std::string HashUrl;     // the hash file beside the catalog
-    std::string LocalHash;   // SHA-256 of the catalog text in use
-    bool CanUpdateContent = false;
-};
-
 class ContentSystem {
 public:
-    using LocationIdTransform = std::function<std::string(const ResourceLocation&)>;
-    static constexpr const char* kBuiltinLocatorId = "BuiltIn";
+    using LocationIdTransform = CatalogRegistry::LocationIdTransform;
+    static constexpr const char* kBuiltinLocatorId = CatalogRegistry::kBuiltinLocatorId;
 
     ContentSystem(HttpClient& http, ContentSystemOptions options);
     ~ContentSystem();
@@ -136,13 +117,19 @@ public:
 
     // The hook sees every location whose id is about to be used (bundles when read or downloaded) and
     // returns the id to use; none installed means each location's own id.
-    void SetLocationIdTransform(LocationIdTransform transform) { m_Transform = std::move(transform); }
-    std::string TransformLocationId(const ResourceLocation& location) const;
-    Placeholders& PlaceholderValues() { return m_Placeholders; }
-    std::string ExpandPlaceholders(std::string_view id) const { return m_Placeholders.Expand(id); }
+    void SetLocationIdTransform(LocationIdTransform transform) {
+        m_Catalogs.SetLocationIdTransform(std::move(transform));
+    }
+    std::string TransformLocationId(const ResourceLocation& location) const {
+        return m_Catalogs.TransformLocationId(location);
+    }
+    Placeholders& PlaceholderValues() { return m_Catalogs.PlaceholderValues(); }
+    std::string ExpandPlaceholders(std::string_view id) const {
+        return m_Catalogs.PlaceholderValues().Expand(id);
+    }
 
     // Locators in registration order (later ones are searched last).
-    const std::vector<std::shared_ptr<ResourceLocator>>& Locators() const { return m_Locators; }
+    const std::vector<std::shared_ptr<ResourceLocator>>& Locators() const { return m_Catalogs.Locators(); }
     std::shared_ptr<ResourceLocator> FindLocator(std::string_view locatorId) const;
     void RemoveAllLocators();
     void RemoveLocator(std::string_view locatorId);
@@ -213,7 +200,7 @@ public:
     bool ReleaseInstance(SceneObject* instance);
     // Destroys the assets that nothing holds and closes the bundles they came from.
     int UnloadUnusedAssets();
-    std::size_t LoadedAssetCount() const { return m_Assets.size(); }
+    std::size_t LoadedAssetCount() const { return m_Assets.LoadedAssetCount(); }
     int HoldCount(const Object* asset) const;
 
     // Loads a scene of the catalog (by key) through the engine's scene loads. With activateOnLoad false
@@ -245,75 +232,17 @@ public:
 
     BundleCache& Cache() { return m_Cache; }
     const ContentSystemOptions& Options() const { return m_Options; }
-    void SetMaxConcurrentDownloads(int count) { m_Downloader.SetMaxConcurrent(count); }
-    std::size_t ActiveBundleTransfers() const { return m_Downloader.ActiveTransfers(); }
+    void SetMaxConcurrentDownloads(int count) { m_Bundles.SetMaxConcurrentDownloads(count); }
+    std::size_t ActiveBundleTransfers() const { return m_Bundles.ActiveBundleTransfers(); }
 
 private:
-    struct LocatorSource {
-        std::string url;
-        std::string hash;
-        bool remote = false;
-    };
-    struct ActiveDownload {
-        AsyncOperation<void> op;
-        std::shared_ptr<BundleDownloader::Job> job;
-        DownloadProgress final;
-    };
-
-    void AddLocator(std::shared_ptr<ResourceLocator> locator, LocatorSource source);
-    // The bundle ids the keys need, deduplicated; false (and *error) for a key no locator knows.
-    bool CollectBundles(const std::vector<std::string>& keys, std::vector<BundleFetch>& out,
-                        std::string* error) const;
-    bool NeedsDownload(const BundleFetch& fetch) const;
-    // A bundle of the built-in catalog with the same name and hash, whose file exists.
-    const ResourceLocation* BuiltinTwin(const ResourceLocation& bundle) const;
-    void FetchCatalog(const std::string& url, std::function<void(bool, std::string, std::string)> done);
-    std::shared_ptr<ResourceLocator> ParseLocator(const std::string& text, const std::string& url,
-                                                  const std::string& locatorId, std::string* error) const;
-
-    HttpClient& m_Http;
     ContentSystemOptions m_Options;
     BundleCache m_Cache;
-    BundleDownloader m_Downloader;
-    Placeholders m_Placeholders;
-    LocationIdTransform m_Transform;
+    DeferredCalls m_Deferred;
+    CatalogRegistry m_Catalogs;
+    BundleStore m_Bundles;
+    AssetLoader m_Assets;
     bool m_Initialized = false;
-
-    std::vector<std::shared_ptr<ResourceLocator>> m_Locators;
-    std::map<std::string, LocatorSource, std::less<>> m_Sources;
-    std::shared_ptr<ResourceLocator> m_Builtin;
-    // The cached catalog Initialize activated; its bundles survive cleaning so a failed update can
-    // always fall back to it.
-    std::shared_ptr<ResourceLocator> m_Activated;
-    std::string m_ActivatedStem;
-
-    struct LoadedAsset;
-    struct PendingScene;
-    struct Instance {
-        Ref<SceneObject> object;
-        Object* templ = nullptr;
-    };
-    // Builds the asset of a location from its opened bundles.
-    bool MakeAsset(const ResourceLocation& location, const ContentBundle& bundle, LoadedAsset& into,
-                   std::string* error);
-    void LoadLocation(const LocationPtr& location, std::function<void(Object*, const std::string&)> done);
-    void PumpScenes();
-    std::unique_ptr<LoadedAsset> BuildBuiltin(const std::filesystem::path& file, std::string_view name,
-                                              ResourceType type, std::string* error);
-
-    TemplateFileReader m_TemplateReader;
-    SceneFileReader m_SceneReader;
-    std::map<const ResourceLocation*, std::unique_ptr<LoadedAsset>> m_Assets;
-    std::map<const Object*, const ResourceLocation*> m_AssetOwners;
-    std::vector<Instance> m_Instances;
-    std::vector<std::unique_ptr<PendingScene>> m_PendingScenes;
-    std::map<std::string, std::unique_ptr<LoadedAsset>, std::less<>> m_BuiltinAssets;
-
-    std::vector<ActiveDownload> m_Downloads;
-    std::map<std::string, std::weak_ptr<ContentBundle>, std::less<>> m_OpenBundles;
-    std::map<std::string, bool, std::less<>> m_Verified;
-    std::vector<std::function<void()>> m_Deferred;
-    std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
     World* m_World = nullptr;
     std::uint64_t m_PumpHook = 0;
 };

@@ -21,11 +21,10 @@ SpriteAtlas::~SpriteAtlas() {
     m_Handed.clear();
 }
 
-std::optional<SpriteAtlas::Sheet> SpriteAtlas::ParseSheet(std::string_view text, std::string* error) {
+Result<SpriteAtlas::Sheet> SpriteAtlas::ParseSheet(std::string_view text) {
     using Json = nlohmann::json;
-    auto fail = [&](std::string message) -> std::optional<Sheet> {
-        if (error) *error = "sprite atlas sheet: " + std::move(message);
-        return std::nullopt;
+    auto fail = [&](std::string message) -> Result<Sheet> {
+        return Status::Error("sprite atlas sheet: " + std::move(message));
     };
     Json root = Json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) return fail("not a JSON object");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/status.h"
 #include "platform/graphics/sprite.h"
 #include "platform/graphics/texture_2d.h"
 
@@ -35,7 +36,7 @@ public:
         float pixelsPerUnit = 100.0f;
         std::vector<Entry> entries;
     };
-    static std::optional<Sheet> ParseSheet(std::string_view json, std::string* error);
+    static Result<Sheet> ParseSheet(std::string_view json);
 
     int spriteCount() const { return static_cast<int>(m_Entries.size()); }
     Texture2D* page() const { return m_Page.get(); }

@@ -6,11 +6,10 @@
 
 namespace platform {
 
-std::unique_ptr<VideoClip> VideoClip::Parse(std::string_view text, std::string name, std::string* error) {
+Result<std::unique_ptr<VideoClip>> VideoClip::Parse(std::string_view text, std::string name) {
     using Json = nlohmann::json;
-    auto fail = [&](std::string message) -> std::unique_ptr<VideoClip> {
-        if (error) *error = "video clip " + name + ": " + std::move(message);
-        return nullptr;
+    auto fail = [&](std::string message) -> Result<std::unique_ptr<VideoClip>> {
+        return Status::Error("video clip " + name + ": " + std::move(message));
     };
     Json root = Json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) return fail("not a JSON object");

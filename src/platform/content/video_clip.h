@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "platform/core/object.h"
+#include "platform/core/status.h"
 
 namespace platform {
 
 class VideoClip : public Object {
 public:
     explicit VideoClip(std::string name) { SetName(std::move(name)); }
-    static std::unique_ptr<VideoClip> Parse(std::string_view json, std::string name, std::string* error);
+    static Result<std::unique_ptr<VideoClip>> Parse(std::string_view json, std::string name);
 
     const std::string& originalPath() const { return m_File; }
     int width() const { return m_Width; }

@@ -6,12 +6,14 @@
 namespace platform {
 
 // At the end of each class's .cpp.
+void RegisterMaterialTypes();
 void RegisterSpriteTypes();
 void RegisterTexture2dTypes();
 
 void RegisterPlatformGraphicsModule() {
     static const bool registered = [] {
         RegisterPlatformReflectModule();
+        RunRegistration(&RegisterMaterialTypes);
         RunRegistration(&RegisterSpriteTypes);
         RunRegistration(&RegisterTexture2dTypes);
         return true;

@@ -14,14 +14,11 @@ Texture2D::Texture2D(int width, int height)
       m_Height(height < 0 ? 0 : height),
       m_Pixels(static_cast<std::size_t>(m_Width) * m_Height * 4, 0) {}
 
-std::unique_ptr<Texture2D> Texture2D::Decode(std::span<const std::uint8_t> bytes, std::string name,
-                                             std::string* error) {
+Result<std::unique_ptr<Texture2D>> Texture2D::Decode(std::span<const std::uint8_t> bytes, std::string name) {
     auto tex = std::make_unique<Texture2D>(0, 0);
     tex->SetName(std::move(name));
-    if (!tex->LoadImage(bytes)) {
-        if (error) *error = "texture " + tex->name() + ": not a picture that can be decoded";
-        return nullptr;
-    }
+    if (!tex->LoadImage(bytes))
+        return Status::Error("texture " + tex->name() + ": not a picture that can be decoded");
     return tex;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/status.h"
 #include "platform/math/color.h"
 
 namespace platform {
@@ -17,9 +18,8 @@ public:
     static constexpr int kMaxSide = 16384;
 
     Texture2D(int width, int height);
-    // PNG (and the other formats stb_image reads) from memory; null and *error when undecodable.
-    static std::unique_ptr<Texture2D> Decode(std::span<const std::uint8_t> bytes, std::string name,
-                                             std::string* error);
+    // PNG (and the other formats stb_image reads) from memory; an error when undecodable.
+    static Result<std::unique_ptr<Texture2D>> Decode(std::span<const std::uint8_t> bytes, std::string name);
 
     int width() const { return m_Width; }
     int height() const { return m_Height; }

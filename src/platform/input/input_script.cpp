@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 
@@ -63,6 +64,11 @@ InputScript::Action ParseLine(const json& j) {
         if (!j["time"].is_number() || j["time"].get<double>() < 0)
             throw LineError{"\"time\" must be a number of seconds, at least 0"};
         a.time = j["time"].get<double>();
+    }
+    if (auto sc = j.find("scene"); sc != j.end()) {
+        if (!sc->is_string() || sc->get<std::string>().empty())
+            throw LineError{"\"scene\" must be the name of a scene"};
+        a.scene = sc->get<std::string>();
     }
     auto act = j.find("action");
     if (act == j.end() || !act->is_string()) throw LineError{"missing \"action\""};
@@ -186,9 +192,24 @@ void InputScriptPlayer::Poll() {
     const double now = Time::unscaledTime();
     // Actions trigger in line order: a later line never overtakes an earlier one.
     const auto& actions = m_Script.actions();
+    const std::string& active = SceneManager::GetActiveScene().name();
+    for (SceneSeen& seen : m_Seen)
+        if (frame > seen.frame) seen.elapsed += Time::unscaledDeltaTime();
     while (m_NextAction < actions.size()) {
         const InputScript::Action& a = actions[m_NextAction];
-        const bool due = a.frame >= 0 ? frame >= a.frame : now + 1e-9 >= a.time;
+        int since = 0;
+        double elapsed = now;
+        if (!a.scene.empty()) {
+            auto seen = std::find_if(m_Seen.begin(), m_Seen.end(),
+                                     [&](const SceneSeen& s) { return s.name == a.scene; });
+            if (seen == m_Seen.end()) {
+                if (active != a.scene) break;
+                seen = m_Seen.insert(m_Seen.end(), {a.scene, frame, 0.0});
+            }
+            since = seen->frame;
+            elapsed = seen->elapsed;
+        }
+        const bool due = a.frame >= 0 ? frame - since >= a.frame : elapsed + 1e-9 >= a.time;
         if (!due) break;
         for (const InputScript::Step& s : a.steps)
             m_Scheduled.push_back({frame + s.frameOffset, ++m_Seq, s.event});

@@ -10,7 +10,8 @@
 // to finger distances, steps), key (key name or code, hold frames). Blank lines and lines starting with '#'
 // are skipped. Each action starts at its trigger (the frame, or the first frame whose game time reaches the
 // time) and spreads over the following frames one step per frame, so a replay under the virtual clock is
-// the same every time.
+// the same every time. With "scene": "NAME" the frame or time counts from the first frame NAME is the
+// active scene, so a session recorded for one scene replays there however long the way to it took.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +28,9 @@ public:
     };
     struct Action {
         int line = 0;
-        int frame = -1;    // trigger frame, or -1
-        double time = -1;  // trigger time in unscaled game seconds, or -1
+        int frame = -1;     // trigger frame, or -1
+        double time = -1;   // trigger time in unscaled game seconds, or -1
+        std::string scene;  // counted from the first frame this scene is the active one, when not empty
         std::vector<Step> steps;
     };
 
@@ -66,6 +68,14 @@ private:
     std::vector<Scheduled> m_Scheduled;
     std::uint64_t m_Seq = 0;
     std::uint64_t m_Source = 0;
+    // Each scene an action waits for: its first active frame, and the frame times summed since then (not a
+    // difference of clock readings, whose rounding depends on how long the way to the scene took).
+    struct SceneSeen {
+        std::string name;
+        int frame;
+        double elapsed;
+    };
+    std::vector<SceneSeen> m_Seen;
 };
 
 }  // namespace platform

@@ -162,6 +162,22 @@ GridGraph& PathfindingService::AddGridGraph() {
     return *m_Graphs.back();
 }
 
+int PathfindingService::AddGridGraph(int width, int depth, float nodeSize, const Vector3& center) {
+    auto graph = std::make_unique<GridGraph>();
+    graph->center = center;
+    if (!graph->SetDimensions(width, depth, nodeSize)) return -1;
+    m_Graphs.push_back(std::move(graph));
+    return static_cast<int>(m_Graphs.size()) - 1;
+}
+
+bool PathfindingService::SetWalkable(int graph, int x, int y, bool walkable) {
+    if (graph < 0 || graph >= static_cast<int>(m_Graphs.size())) return false;
+    GridNode* node = m_Graphs[static_cast<std::size_t>(graph)]->GetNode(x, y);
+    if (!node) return false;
+    node->Walkable = walkable;
+    return true;
+}
+
 void PathfindingService::Scan() {
     for (auto& g : m_Graphs) g->ScanPhysics();
 }
@@ -257,7 +273,11 @@ void RegisterNavGraphTypes() {
         .Base<Behaviour>()
         .Doc("The scene's grid graphs, nearest-node queries and path searches.")
         .StaticProperty("active", &PathfindingService::active)
-        .Method("Scan", &PathfindingService::Scan);
+        .Method("Scan", &PathfindingService::Scan)
+        .Method("AddGridGraph",
+                Overload<int(int, int, float, const Vector3&)>(&PathfindingService::AddGridGraph),
+                {"width", "depth", "nodeSize", "center"})
+        .Method("SetWalkable", &PathfindingService::SetWalkable, {"graph", "x", "y", "walkable"});
     Register<Seeker>("Seeker").Base<Behaviour>().Doc("Requests paths from the active path-finding service.");
 }
 

@@ -19,6 +19,11 @@ public:
     static PathfindingService* active();
 
     GridGraph& AddGridGraph();
+    // The scripts' way to lay a graph over their map: a width x depth graph of nodeSize nodes centred on
+    // `center`, every node walkable; its index, or -1 (logged) for refused dimensions.
+    int AddGridGraph(int width, int depth, float nodeSize, const Vector3& center);
+    // Node (x, y) of graph `graph`; false for a graph or node that does not exist.
+    bool SetWalkable(int graph, int x, int y, bool walkable);
     const std::vector<std::unique_ptr<GridGraph>>& graphs() const { return m_Graphs; }
     // Physics-scans every graph.
     void Scan();

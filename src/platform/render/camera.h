@@ -15,6 +15,7 @@
 #include "platform/math/ray.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector3.h"
+#include "platform/ui/event_camera.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ class RenderTexture;
 
 enum class CameraClearFlags : std::int32_t { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
-class Camera : public Behaviour {
+class Camera : public Behaviour, public EventCamera {
 public:
     Camera() = default;
     ~Camera() override;
@@ -41,7 +42,7 @@ public:
     float farClipPlane() const { return m_Far; }
     void SetFarClipPlane(float v) { m_Far = v; }
     // Cameras draw from the lowest depth to the highest.
-    float depth() const { return m_Depth; }
+    float depth() const override { return m_Depth; }
     void SetDepth(float depth) { m_Depth = depth; }
     // Bit per object layer (0..31); -1 draws every layer.
     int cullingMask() const { return m_CullingMask; }
@@ -71,7 +72,7 @@ public:
 
     Vector3 WorldToViewportPoint(const Vector3& world) const;
     Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
-    Vector3 WorldToScreenPoint(const Vector3& world) const;
+    Vector3 WorldToScreenPoint(const Vector3& world) const override;
     Vector3 ScreenToWorldPoint(const Vector3& screen) const;
     Vector3 ScreenToViewportPoint(const Vector3& screen) const;
     Vector3 ViewportToScreenPoint(const Vector3& viewport) const;
@@ -79,7 +80,7 @@ public:
     Ray ViewportPointToRay(const Vector3& viewport) const;
 
     // Whether the culling mask selects `layer`.
-    bool Sees(int layer) const;
+    bool Sees(int layer) const override;
 
     // The enabled camera tagged "MainCamera" (the first enabled one), or null.
     static Camera* main();

@@ -1,8 +1,8 @@
 #include "platform/render/mesh_renderer.h"
 
-#include "platform/content/material.h"
 #include "platform/core/log.h"
 #include "platform/core/transform.h"
+#include "platform/graphics/material.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_list.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/content/material.h"
 #include "platform/core/log.h"
+#include "platform/graphics/material.h"
 #include "platform/graphics/texture_2d.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/gl.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sorting_layer.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/content/material.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
+#include "platform/graphics/material.h"
 #include "platform/render/material_property_block.h"
 
 namespace platform {

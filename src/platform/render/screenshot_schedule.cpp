@@ -108,6 +108,13 @@ void ScreenshotSchedule::OnFrame(int frame) {
             if (m_SceneSince[i] < 0.0 && active == m_At[i].scene) m_SceneSince[i] = now;
             due = m_SceneSince[i] >= 0.0 && now - m_SceneSince[i] >= m_At[i].after;
         }
+        if (due && m_At[i].frame < 0 && active != m_At[i].scene) {
+            // A picture of whatever came next would be filed under the wrong scene.
+            m_Done[i] = true;
+            Log::Warning("screenshot at " + m_At[i].describe() + " (" + m_At[i].path +
+                         ") not taken: the scene was left first");
+            continue;
+        }
         if (due) {
             m_Done[i] = true;
             if (!shoot(m_At[i].path)) return;

@@ -1,7 +1,8 @@
 #pragma once
 // Screenshots a run takes: at given frames ("FRAME:FILE.png", repeatable), a time after a scene first became
 // the active one ("SCENE+SECONDS:FILE.png": frame numbers differ between runs under the real clock, scenes do
-// not) and every N frames into a folder ("frame-000120.png"). A screenshot that cannot be written fails the
+// not; skipped with a warning when the scene is no longer active then) and every N frames into a folder
+// ("frame-000120.png"). A screenshot that cannot be written fails the
 // run: the error is kept, logged, and the world is asked to quit.
 #include <cstdint>
 #include <optional>

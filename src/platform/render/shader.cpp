@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "platform/content/asset_builder.h"
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/shader_library.h"
 

@@ -10,6 +10,7 @@ namespace platform {
 void RegisterGridTypes();
 void RegisterTileTypes();
 void RegisterTilemapTypes();
+void RegisterTilePaletteTypes();
 
 void RegisterPlatformTilemapModule() {
     static const bool registered = [] {
@@ -18,6 +19,7 @@ void RegisterPlatformTilemapModule() {
         RunRegistration(&RegisterGridTypes);
         RunRegistration(&RegisterTileTypes);
         RunRegistration(&RegisterTilemapTypes);
+        RunRegistration(&RegisterTilePaletteTypes);
         return true;
     }();
     (void)registered;

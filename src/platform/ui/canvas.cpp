@@ -73,6 +73,7 @@ void RegisterCanvasTypes() {
                   &Canvas::SetReferencePixelsPerUnit)
         .Serialized()
         .Property("worldCamera", &Canvas::worldCamera, &Canvas::SetWorldCamera)
+        .Serialized()
         .Property("isRootCanvas", &Canvas::isRootCanvas)
         .Property("rootCanvas", &Canvas::rootCanvas);
 }

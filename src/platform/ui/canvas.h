@@ -30,7 +30,8 @@ public:
     float referencePixelsPerUnit() const { return m_ReferencePixelsPerUnit; }
     void SetReferencePixelsPerUnit(float value);
 
-    // The camera a screen-space camera canvas is drawn by (a Camera; null draws it like an overlay).
+    // The camera a screen-space camera canvas is drawn by (a Camera; null draws it like an overlay); for a
+    // world-space canvas, the event camera its pointers are raycast through (null: the main camera).
     Behaviour* worldCamera() const { return m_WorldCamera.Get(); }
     void SetWorldCamera(Behaviour* camera) { m_WorldCamera = Ref<Behaviour>(camera); }
 

@@ -1,7 +1,7 @@
 #include "platform/ui/graphic.h"
 
-#include "platform/content/material.h"
 #include "platform/core/rect_transform.h"
+#include "platform/graphics/material.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"

@@ -16,6 +16,8 @@ namespace {
 
 struct Rebuilds {
     std::vector<Ref<RectTransform>> dirty;
+    // Enabled groups, watched for children coming and going.
+    std::vector<Ref<LayoutGroup>> groups;
     World* world = nullptr;
     std::weak_ptr<void> token;
     int count = 0;
@@ -39,7 +41,10 @@ void FitPass(Transform& t) {
 
 void ArrangePass(Transform& t) {
     if (!t.sceneObject().activeSelf()) return;
-    if (auto* g = t.sceneObject().GetComponent<LayoutGroup>(); g && g->isActiveAndEnabled()) g->Arrange();
+    if (auto* g = t.sceneObject().GetComponent<LayoutGroup>(); g && g->isActiveAndEnabled()) {
+        g->Arrange();
+        g->RememberChildren();
+    }
     for (Transform* c : t.children()) ArrangePass(*c);
 }
 
@@ -62,6 +67,7 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
     World* world = World::CurrentOrNull();
     if (world && (r.world != world || r.token.expired())) {
         r.dirty.clear();
+        r.groups.clear();
         auto token = std::shared_ptr<void>(nullptr, [](void*) {});
         r.world = world;
         r.token = token;
@@ -81,6 +87,14 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
 }
 
 void LayoutRebuilder::RebuildDirty() {
+    // Children added, removed, reordered, switched on or off since a group last placed them: no setter
+    // of the group saw that, so compare.
+    auto& groups = R().groups;
+    groups.erase(
+        std::remove_if(groups.begin(), groups.end(), [](const Ref<LayoutGroup>& g) { return !g.Get(); }),
+        groups.end());
+    for (auto watched = groups; const auto& g : watched)
+        if (g->ChildrenChanged()) MarkLayoutForRebuild(dynamic_cast<RectTransform*>(&g->transform()));
     auto dirty = std::move(R().dirty);
     R().dirty.clear();
     for (const auto& d : dirty)
@@ -150,10 +164,31 @@ void LayoutGroup::SetChildAlignment(TextAnchor a) {
     m_ChildAlignment = a, SetDirty();
 }
 void LayoutGroup::OnEnable() {
-    SetDirty();
+    SetDirty();  // first: it may start the rebuilds of a new world, which forgets the old world's groups
+    R().groups.emplace_back(this);
 }
 void LayoutGroup::OnDisable() {
     SetDirty();
+    auto& groups = R().groups;
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [this](const Ref<LayoutGroup>& g) { return !g.Get() || g.Get() == this; }),
+                 groups.end());
+}
+
+void LayoutGroup::RememberChildren() {
+    m_Placed.clear();
+    for (Transform* c : transform().children())
+        if (c->sceneObject().activeSelf()) m_Placed.emplace_back(c);
+}
+
+bool LayoutGroup::ChildrenChanged() const {
+    std::size_t i = 0;
+    for (Transform* c : transform().children()) {
+        if (!c->sceneObject().activeSelf()) continue;
+        if (i == m_Placed.size() || m_Placed[i].Get() != c) return true;
+        ++i;
+    }
+    return i != m_Placed.size();
 }
 
 std::vector<RectTransform*> LayoutGroup::Children() const {

@@ -2,10 +2,14 @@
 // Layout groups place their (active, not ignoring layout) children: in a row, in a column or in a grid, with
 // padding, spacing and child alignment; a row or column can also size the children (control) and spread
 // them over the free room (force expand). Groups and fitters marked dirty are rebuilt once per frame, after
-// the late updates and before drawing (LayoutRebuilder).
+// the late updates and before drawing (LayoutRebuilder); so are groups whose children came, went or were
+// switched on or off since they last placed them.
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/core/transform.h"
 #include "platform/math/vector2.h"
 #include "platform/ui/text.h"
 
@@ -40,6 +44,11 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+    // The active children as they were last placed, and whether that list has changed since (children
+    // added, removed, reordered, activated or deactivated); the rebuilder rebuilds a changed group.
+    void RememberChildren();
+    bool ChildrenChanged() const;
+
 protected:
     LayoutGroup& operator=(const LayoutGroup& o);
     void SetDirty();
@@ -51,6 +60,9 @@ protected:
 
     RectOffset m_Padding;
     TextAnchor m_ChildAlignment = TextAnchor::UpperLeft;
+
+private:
+    std::vector<Ref<Transform>> m_Placed;
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {

@@ -11,6 +11,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/canvas_screen.h"
+#include "platform/ui/event_camera.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/mask.h"
 #include "platform/ui/rect_mask_2d.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr float kBig = std::numeric_limits<float>::max() / 4;
 const Rect kEverywhere = Rect::MinMaxRect(-kBig, -kBig, kBig, kBig);
+const Rect kNowhere = Rect::MinMaxRect(0, 0, 0, 0);
+constexpr float kOverlays = std::numeric_limits<float>::infinity();
 
 Rect Intersect(const Rect& a, const Rect& b) {
     const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
@@ -27,23 +30,81 @@ Rect Intersect(const Rect& a, const Rect& b) {
     return Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
 }
 
-bool Inside(const Rect& r, const Vector2& p) {
-    return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+// The pass a root canvas is drawn in; false when no camera draws it now.
+bool PassOf(const Canvas& root, const EventCamera*& camera, float& order) {
+    camera = nullptr;
+    order = kOverlays;
+    Behaviour* given = root.worldCamera();
+    const bool isCamera = dynamic_cast<EventCamera*>(given) != nullptr;
+    switch (root.renderMode()) {
+        case RenderMode::ScreenSpaceOverlay:
+            return true;
+        case RenderMode::ScreenSpaceCamera:
+            if (!isCamera) return true;  // drawn like an overlay
+            camera = EventCamera::From(given);
+            break;
+        case RenderMode::WorldSpace:
+            camera = isCamera ? EventCamera::From(given) : EventCamera::Main();
+            if (camera && !camera->Sees(root.sceneObject().layer())) camera = nullptr;
+            break;
+    }
+    if (!camera) return false;
+    order = camera->depth();
+    return true;
+}
+
+// The rectangle's corners on the screen (bottom-left, top-left, top-right, bottom-right); false when a
+// corner lies behind the camera.
+bool ScreenQuad(const RectTransform& rt, const EventCamera* camera, Vector2 out[4]) {
+    const auto c = rt.GetWorldCorners();
+    for (int i = 0; i < 4; ++i) {
+        if (!camera) {
+            out[i] = {c[i].x, c[i].y};
+            continue;
+        }
+        const Vector3 s = camera->WorldToScreenPoint(c[i]);
+        if (s.z <= 0.0f) return false;
+        out[i] = {s.x, s.y};
+    }
+    return true;
+}
+
+Rect BoundingBox(const Vector2 q[4]) {
+    float x0 = q[0].x, y0 = q[0].y, x1 = q[0].x, y1 = q[0].y;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, q[i].x), y0 = std::min(y0, q[i].y);
+        x1 = std::max(x1, q[i].x), y1 = std::max(y1, q[i].y);
+    }
+    return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+// Inside the convex quad whichever way it winds (a camera behind the canvas sees it mirrored).
+bool InsideQuad(const Vector2 q[4], const Vector2& p) {
+    bool negative = false, positive = false;
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 a = q[i], b = q[(i + 1) % 4];
+        const float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        negative |= cross < 0.0f;
+        positive |= cross > 0.0f;
+    }
+    return !(negative && positive);
 }
 
 }  // namespace
 
 Rect UIRaycaster::ScreenRect(const RectTransform& rt) {
-    const auto c = rt.GetWorldCorners();
-    float x0 = c[0].x, y0 = c[0].y, x1 = c[0].x, y1 = c[0].y;
-    for (const Vector3& v : c) {
-        x0 = std::min(x0, v.x), y0 = std::min(y0, v.y);
-        x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    const EventCamera* camera = nullptr;
+    if (Canvas* canvas = Canvas::Find(rt)) {
+        float order = 0.0f;
+        if (Canvas* root = canvas->rootCanvas()) PassOf(*root, camera, order);
     }
-    return Rect::MinMaxRect(x0, y0, x1, y1);
+    Vector2 q[4];
+    if (!ScreenQuad(rt, camera, q)) return kNowhere;
+    return BoundingBox(q);
 }
 
-void UIRaycaster::Walk(Transform& t, bool blocks, const Rect& clip, int sortingOrder, int& depth) {
+void UIRaycaster::Walk(Transform& t, const Pass& pass, bool blocks, const Rect& clip, int sortingOrder,
+                       int& depth) {
     SceneObject& go = t.sceneObject();
     if (!go.activeSelf()) return;
     auto* rt = dynamic_cast<RectTransform*>(&t);
@@ -55,21 +116,22 @@ void UIRaycaster::Walk(Transform& t, bool blocks, const Rect& clip, int sortingO
         if (nested->enabled() && nested->overrideSorting()) sortingOrder = nested->sortingOrder();
     Rect childClip = clip;
     if (rt) {
+        Vector2 q[4];
+        const bool onScreen = ScreenQuad(*rt, pass.camera, q);
         Mask* mask = go.GetComponent<Mask>();
         RectMask2D* rectMask = go.GetComponent<RectMask2D>();
         if ((mask && mask->enabled()) || (rectMask && rectMask->enabled()))
-            childClip = Intersect(clip, ScreenRect(*rt));
+            childClip = onScreen ? Intersect(clip, BoundingBox(q)) : kNowhere;
         Graphic* g = go.GetComponent<Graphic>();
-        if (g && g->enabled() && g->raycastTarget() && blocks) {
-            const auto c = rt->GetWorldCorners();
-            const bool aligned = c[0].x == c[1].x && c[2].x == c[3].x && c[0].y == c[3].y && c[1].y == c[2].y;
-            const Rect box = Intersect(ScreenRect(*rt), clip);
-            m_Hot.push_back(
-                {box.x, box.y, box.x + box.width, box.y + box.height, sortingOrder, ++depth, aligned});
-            m_Entries.push_back({g, aligned ? Matrix4x4{} : rt->worldToLocalMatrix(), rt->rect()});
+        if (onScreen && g && g->enabled() && g->raycastTarget() && blocks) {
+            const bool aligned = q[0].x == q[1].x && q[2].x == q[3].x && q[0].y == q[3].y && q[1].y == q[2].y;
+            const Rect box = Intersect(BoundingBox(q), clip);
+            m_Hot.push_back({box.x, box.y, box.x + box.width, box.y + box.height, pass.order, sortingOrder,
+                             ++depth, aligned});
+            m_Entries.push_back({g, {q[0], q[1], q[2], q[3]}});
         }
     }
-    for (Transform* child : t.children()) Walk(*child, blocks, childClip, sortingOrder, depth);
+    for (Transform* child : t.children()) Walk(*child, pass, blocks, childClip, sortingOrder, depth);
 }
 
 void UIRaycaster::Build() {
@@ -79,18 +141,26 @@ void UIRaycaster::Build() {
     m_BuiltWorld = World::CurrentOrNull();
     if (!m_BuiltWorld) return;
     CanvasScreen::FitRootCanvases();
-    std::vector<Canvas*> roots;
-    for (Canvas* canvas : Object::FindObjectsOfType<Canvas>())
-        if (canvas->isActiveAndEnabled() && canvas->renderMode() != RenderMode::WorldSpace &&
-            canvas->isRootCanvas())
-            roots.push_back(canvas);
-    // Lower sorting orders draw first; equal ones in the order they were made.
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    struct Root {
+        Canvas* canvas;
+        Pass pass;
+    };
+    std::vector<Root> roots;
+    for (Canvas* canvas : Object::FindObjectsOfType<Canvas>()) {
+        if (!canvas->isActiveAndEnabled() || !canvas->isRootCanvas()) continue;
+        Pass pass{};
+        if (PassOf(*canvas, pass.camera, pass.order)) roots.push_back({canvas, pass});
+    }
+    // Cameras draw in depth order and the overlays after them; within a pass lower sorting orders draw
+    // first, equal ones in the order they were made.
+    std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
+        if (a.pass.order != b.pass.order) return a.pass.order < b.pass.order;
+        return a.canvas->sortingOrder() < b.canvas->sortingOrder();
+    });
     int depth = 0;
-    for (Canvas* root : roots) {
-        const bool blocks = CanvasGroup::GroupBlocksRaycasts(root->transform());
-        Walk(root->transform(), blocks, kEverywhere, root->sortingOrder(), depth);
+    for (const Root& root : roots) {
+        const bool blocks = CanvasGroup::GroupBlocksRaycasts(root.canvas->transform());
+        Walk(root.canvas->transform(), root.pass, blocks, kEverywhere, root.canvas->sortingOrder(), depth);
     }
 }
 
@@ -101,17 +171,23 @@ void UIRaycaster::BuildForFrame() {
 bool UIRaycaster::Hits(std::size_t i, const Vector2& p) const {
     const Hot& h = m_Hot[i];
     if (p.x < h.x0 || p.x > h.x1 || p.y < h.y0 || p.y > h.y1) return false;
-    if (h.axisAligned) return true;
-    const Entry& e = m_Entries[i];
-    const Vector3 local = e.worldToLocal.MultiplyPoint3x4({p.x, p.y, 0.0f});
-    return Inside(e.local, {local.x, local.y});
+    return h.axisAligned || InsideQuad(m_Entries[i].quad, p);
+}
+
+bool UIRaycaster::Above(const Hot& a, const Hot& b) {
+    if (a.pass != b.pass) return a.pass > b.pass;
+    return a.sortingOrder != b.sortingOrder ? a.sortingOrder > b.sortingOrder : a.depth > b.depth;
 }
 
 void UIRaycaster::RaycastAll(const Vector2& screen, std::vector<RaycastResult>& out) const {
     out.clear();
-    for (std::size_t i = 0; i < m_Hot.size(); ++i) {
-        if (!Hits(i, screen)) continue;
-        if (!m_Entries[i].graphic->IsRaycastLocationValid(screen, nullptr)) continue;
+    std::vector<std::size_t> hits;
+    for (std::size_t i = 0; i < m_Hot.size(); ++i)
+        if (Hits(i, screen) && m_Entries[i].graphic->IsRaycastLocationValid(screen, nullptr))
+            hits.push_back(i);
+    std::stable_sort(hits.begin(), hits.end(),
+                     [this](std::size_t a, std::size_t b) { return Above(m_Hot[a], m_Hot[b]); });
+    for (std::size_t i : hits) {
         RaycastResult r;
         r.gameObject = Ref<SceneObject>(&m_Entries[i].graphic->sceneObject());
         r.screenPosition = screen;
@@ -119,19 +195,20 @@ void UIRaycaster::RaycastAll(const Vector2& screen, std::vector<RaycastResult>& 
         r.depth = m_Hot[i].depth;
         out.push_back(r);
     }
-    std::stable_sort(out.begin(), out.end(), [](const RaycastResult& a, const RaycastResult& b) {
-        return a.sortingOrder != b.sortingOrder ? a.sortingOrder > b.sortingOrder : a.depth > b.depth;
-    });
 }
 
 RaycastResult UIRaycaster::Raycast(const Vector2& screen) const {
-    // Later entries draw later within a sorting order, so the last hit of the highest order is on top.
+    // Later entries draw later within a pass and sorting order, so the last hit of the highest is on top.
     std::size_t best = m_Hot.size();
     for (std::size_t i = 0; i < m_Hot.size(); ++i) {
         const Hot& h = m_Hot[i];
         if (screen.x < h.x0 || screen.x > h.x1 || screen.y < h.y0 || screen.y > h.y1) continue;
-        if (best != m_Hot.size() && h.sortingOrder < m_Hot[best].sortingOrder) continue;
+        if (best != m_Hot.size()) {
+            const Hot& b = m_Hot[best];
+            if (h.pass < b.pass || (h.pass == b.pass && h.sortingOrder < b.sortingOrder)) continue;
+        }
         if (!h.axisAligned && !Hits(i, screen)) continue;
+        if (!m_Entries[i].graphic->IsRaycastLocationValid(screen, nullptr)) continue;
         best = i;
     }
     RaycastResult r;

@@ -1,12 +1,13 @@
 #pragma once
-// Pointer rays through the screen-space canvases: which graphics with raycastTarget lie under a screen
-// point, honouring active objects, canvas groups (blocksRaycasts), masks and the draw order.
+// Pointer rays through the canvases: which graphics with raycastTarget lie under a screen point, honouring
+// active objects, canvas groups (blocksRaycasts), masks and the draw order. Canvases a camera draws (world
+// space, or screen space given a camera) are seen through their event camera (the canvas's camera, else
+// the main camera for world space), under the overlays and in the order the cameras draw.
 //
-// Build() walks the canvases once and keeps every candidate's screen rectangle, clip rectangle and draw
-// position; each Raycast() then tests those rectangles only. The event system builds once per frame.
+// Build() walks the canvases once and keeps every candidate's screen quad, clip rectangle and draw
+// position; each Raycast() then tests those only. The event system builds once per frame.
 #include <vector>
 
-#include "platform/math/matrix4x4.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector2.h"
 #include "platform/ui/pointer_event_data.h"
@@ -27,13 +28,15 @@ public:
     RaycastResult Raycast(const Vector2& screen) const;
 
     int candidateCount() const { return static_cast<int>(m_Entries.size()); }
-    // The screen rectangle of a transform's rectangle (its bounding box when rotated).
+    // The screen rectangle of a transform's rectangle (its bounding box when rotated), seen through the
+    // event camera of its canvas when a camera draws that canvas.
     static Rect ScreenRect(const class RectTransform& rt);
 
 private:
     // What every ray tests, packed tight: the screen box already cut by the masks above.
     struct Hot {
         float x0, y0, x1, y1;
+        float pass;  // the drawing camera's depth; overlays above every camera
         int sortingOrder;
         int depth;
         bool axisAligned;
@@ -41,11 +44,16 @@ private:
     // What only a hit needs.
     struct Entry {
         Graphic* graphic;
-        Matrix4x4 worldToLocal;
-        Rect local;
+        Vector2 quad[4];  // screen corners, for the exact test of a quad that is not an upright rectangle
+    };
+    struct Pass {
+        const class EventCamera* camera;  // null: screen pixels
+        float order;
     };
     bool Hits(std::size_t i, const Vector2& p) const;
-    void Walk(class Transform& t, bool blocks, const Rect& clip, int sortingOrder, int& depth);
+    static bool Above(const Hot& a, const Hot& b);
+    void Walk(class Transform& t, const Pass& pass, bool blocks, const Rect& clip, int sortingOrder,
+              int& depth);
 
     std::vector<Hot> m_Hot;
     std::vector<Entry> m_Entries;

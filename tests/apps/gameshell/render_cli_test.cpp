@@ -92,6 +92,16 @@ TEST(RenderCliTest, ScreenshotsAndTheirFailures) {
         EXPECT_NE(r.output.find(":FILE.png"), std::string::npos) << bad << ": " << r.output;
     }
 
+    // Splash hands over to Update at 3.5 s: a shot due later in Splash would show Update.
+    std::string longer = Common(data.path() / "d6");
+    longer.replace(longer.find("--frames 6 --log-level error"), 28, "--frames 300 --log-level warning");
+    r = RunGameshell("", longer + " --screenshot Splash+4.5:" + (data.path() / "left.png").string() +
+                             " --screenshot Update+0.5:" + (data.path() / "update.png").string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(fs::exists(data.path() / "left.png"));
+    EXPECT_NE(r.output.find("left.png) not taken: the scene was left first"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(data.path() / "update.png")) << r.output;
+
     r = RunGameshell("-u DISPLAY -u WAYLAND_DISPLAY", Common(data.path() / "d5") + " --window");
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;

@@ -106,9 +106,10 @@ TEST(ScriptFace, TheInputAndScrollerHelpersAreReachableFromLua) {
                CS.Function.SecondToMathTime(3725),
                CS.SceneInputController.msInputActive,
                CS.Input.touchCount,
-               CS.Input.GetKeyDown(CS.KeyCode.Escape)
+               CS.Input.GetKeyDown(CS.KeyCode.Escape),
+               #CS.SceneObject("MapView"):AddComponent("MapCameraView"):GetCorners(10)
     )lua");
-    ASSERT_EQ(r.size(), 7u);
+    ASSERT_EQ(r.size(), 8u);
     EXPECT_FLOAT_EQ(static_cast<float>(r[0].AsFloat()), 0.25f);
     EXPECT_FLOAT_EQ(static_cast<float>(r[1].AsFloat()), 0.765625f);
     EXPECT_EQ(r[2], Value(true));
@@ -116,6 +117,7 @@ TEST(ScriptFace, TheInputAndScrollerHelpersAreReachableFromLua) {
     EXPECT_EQ(r[4], Value(true));
     EXPECT_EQ(r[5].AsInt(), 0);
     EXPECT_EQ(r[6], Value(false));
+    EXPECT_EQ(r[7].AsInt(), 4);
 }
 
 }  // namespace

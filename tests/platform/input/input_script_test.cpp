@@ -1,6 +1,8 @@
 // Input scripts: what each action becomes frame by frame, and the errors a bad line gives.
 #include <gtest/gtest.h>
 
+#include "platform/core/scene.h"
+#include "platform/core/scene_manager.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -32,6 +34,8 @@ TEST(InputScriptParse, BadLinesNameFileAndLine) {
         {"frame zero", "{\"frame\": 0, \"action\": \"key\", \"key\": \"A\"}",
          "s.jsonl:1: \"frame\" must be an integer"},
         {"array line", "[1, 2]", "s.jsonl:1: a line must be a JSON object"},
+        {"bad scene", "{\"frame\": 1, \"scene\": 5, \"action\": \"key\", \"key\": \"A\"}",
+         "s.jsonl:1: \"scene\" must be the name of a scene"},
     };
     for (const BadCase& c : cases) {
         InputScript script;
@@ -89,6 +93,40 @@ TEST(InputScriptPlay, ActionsSpreadOverFrames) {
         {"key", R"({"frame": 2, "action": "key", "key": "Escape"})", "2:Escape "},
     };
     for (const Case& c : cases) EXPECT_EQ(Play(c.text, 8), c.log) << c.name;
+}
+
+// Lines tied to a scene wait for it and count from its first active frame; a later line never overtakes.
+TEST(InputScriptPlay, SceneLinesCountFromTheScene) {
+    World world;
+    world.SetClock(ClockMode::Virtual);
+    world.SetVirtualStep(0.1);
+    SceneManager::RegisterSceneSource("Map", [](Scene&) { return true; });
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(
+        InputScript::Parse("{\"scene\": \"Map\", \"frame\": 2, \"action\": \"tap\", \"pos\": [1, 0]}\n"
+                           "{\"scene\": \"Map\", \"time\": 0.45, \"action\": \"tap\", \"pos\": [2, 0]}\n"
+                           "{\"frame\": 1, \"action\": \"tap\", \"pos\": [3, 0], \"finger\": 1}",
+                           "t", script, error))
+        << error;
+    InputScriptPlayer player(script);
+    std::string log;
+    int loadedAt = -1;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4) {
+            ASSERT_TRUE(SceneManager::LoadScene("Map"));
+        }
+        world.RunFrames(1);
+        if (loadedAt < 0 && SceneManager::GetActiveScene().name() == "Map") loadedAt = Time::frameCount();
+        for (const Touch& t : Input::touches())
+            if (t.phase == TouchPhase::Began)
+                log += std::to_string(Time::frameCount() - loadedAt) + "@" +
+                       std::to_string(int(t.position.x)) + " ";
+    }
+    SceneManager::UnregisterSceneSource("Map");
+    ASSERT_GT(loadedAt, 0);
+    EXPECT_EQ(log, "2@1 5@2 5@3 ") << "scene frames counted from its first active frame, then the held line";
+    EXPECT_TRUE(player.finished());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/math/geometry_utility.h"
 #include "platform/math/math_types.h"
 
 using namespace platform;
@@ -107,4 +108,40 @@ TEST(Rect, ContainsAndOverlaps) {
     RectInt ri(0, 0, 4, 4);
     EXPECT_TRUE(ri.Contains({3, 3}));
     EXPECT_FALSE(ri.Contains({4, 0}));
+}
+
+TEST(GeometryUtility, BoxesAgainstAPerspectiveFrustum) {
+    // GL projection, 90 degrees, aspect 1, near 1, far 100, looking along +z from the origin: at depth d
+    // the view spans -d..d on both axes.
+    Matrix4x4 projection;
+    projection(0, 0) = 1.0f;
+    projection(1, 1) = 1.0f;
+    projection(2, 2) = -101.0f / 99.0f;
+    projection(2, 3) = -200.0f / 99.0f;
+    projection(3, 2) = -1.0f;
+    const auto planes =
+        GeometryUtility::CalculateFrustumPlanes(projection * Matrix4x4::Scale({1.0f, 1.0f, -1.0f}));
+    EXPECT_NEAR(planes[4].GetDistanceToPoint({0, 0, 2}), 1.0f, 1e-4f) << "near plane, normal inwards";
+    EXPECT_NEAR(planes[5].GetDistanceToPoint({0, 0, 90}), 10.0f, 1e-3f) << "far plane, normal inwards";
+    struct Case {
+        const char* name;
+        Vector3 centre;
+        float size;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"centre of the view", {0, 0, 50}, 1, true},
+        {"behind the camera", {0, 0, -5}, 1, false},
+        {"beyond the far plane", {0, 0, 150}, 1, false},
+        {"straddling the far plane", {0, 0, 100.4f}, 1, true},
+        {"right of the view", {60, 0, 50}, 1, false},
+        {"straddling the right side", {50.4f, 0, 50}, 1, true},
+        {"below the view", {0, -54, 50}, 2, false},
+        {"before the near plane", {0, 0, 0.5f}, 0.2f, false},
+        {"larger than the view", {0, 0, 50}, 500, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GeometryUtility::TestPlanesAABB(planes, Bounds(c.centre, Vector3::one() * c.size)),
+                  c.visible)
+            << c.name;
 }

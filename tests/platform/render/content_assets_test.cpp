@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/content/content_system.h"
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 #include "platform/http/http_client.h"
 #include "platform/render/render_module.h"
 #include "platform/render/shader.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_texture.h"

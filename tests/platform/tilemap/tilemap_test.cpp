@@ -4,9 +4,12 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/scene_io/scene_file.h"
 #include "platform/tilemap/grid.h"
 #include "platform/tilemap/tile.h"
+#include "platform/tilemap/tile_palette.h"
 #include "platform/tilemap/tilemap.h"
+#include "platform/tilemap/tilemap_module.h"
 
 namespace platform {
 namespace {
@@ -107,6 +110,36 @@ TEST_F(TilemapWorld, TilesColoursFlagsAndTheChangeCounter) {
     tilemap->ClearAllTiles();
     EXPECT_EQ(tilemap->tileCount(), 0);
     EXPECT_FALSE(tilemap->GetCellBounds(min, max));
+}
+
+// A palette authored in a scene file gives scripts tile assets it owns: one tile per entry, drawing its
+// sprite in its colour, with the cell colour left free for the scripts.
+TEST_F(TilemapWorld, PaletteFromASceneFileOwnsItsTiles) {
+    RegisterPlatformTilemapModule();
+    auto sprite = Sprite::Create("mark", {0, 0, 4, 4});
+    SceneFile::SetAssetResolver([&](const std::string& address, const TypeRef&) -> Value {
+        return address == "mark.png" ? Value(static_cast<Object*>(sprite.get())) : Value();
+    });
+    const auto roots = SceneFile::Parse(R"({"format": "gs-scene", "version": 1, "objects": [{"name": "tiles",
+        "components": [{"type": "TilePalette", "fields": {"entries": [
+            {"name": "floor", "sprite": {"$asset": "mark.png"}, "color": "#204060FF"},
+            {"name": "path", "sprite": {"$asset": "mark.png"}, "color": "#FFD000FF"}]}}]}]})",
+                                        "palette.scene")
+                           .BuildRoots();
+    SceneFile::SetAssetResolver({});
+    ASSERT_EQ(roots.size(), 1u);
+    auto* palette = roots[0]->GetComponent<TilePalette>();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->tileCount(), 2);
+    Tile* path = palette->GetTile("path");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(palette->GetTile("path"), path) << "one tile per entry";
+    EXPECT_EQ(palette->GetTile("wall"), nullptr);
+    tilemap->SetTile({1, 2, 0}, path);
+    EXPECT_EQ(tilemap->GetSprite({1, 2, 0}), sprite.get());
+    EXPECT_NEAR(tilemap->GetColor({1, 2, 0}).g, 208.0f / 255.0f, 1e-3f);
+    tilemap->SetColor({1, 2, 0}, Color(0, 1, 0, 1));
+    EXPECT_FLOAT_EQ(tilemap->GetColor({1, 2, 0}).r, 0.0f) << "palette tiles leave the cell colour free";
 }
 
 }  // namespace

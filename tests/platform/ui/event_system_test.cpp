@@ -54,6 +54,12 @@ private:
 
 using K = InputEvent::Kind;
 
+// A graphic with a hole: its left half lets pointers through.
+class Holed : public Image {
+public:
+    bool IsRaycastLocationValid(const Vector2& p, const Camera*) const override { return p.x >= 400; }
+};
+
 class EventSystemTest : public ::testing::Test {
 protected:
     EventSystemTest() {
@@ -158,6 +164,18 @@ TEST_F(EventSystemTest, RaycastsPickTheTopMostTarget) {
         Tap(c.at);
         EXPECT_EQ(Log(), c.log) << c.name;
     }
+}
+
+TEST_F(EventSystemTest, AGraphicRefusingThePointGivesItToWhatLiesBelow) {
+    Box("back", 400, 300, 200, 200);
+    SceneObject* front = Box("front", 400, 300, 100, 100);
+    Object::DestroyImmediate(front->GetComponent<Image>());
+    front->AddComponent<Holed>();
+    Tap({380, 300});
+    EXPECT_EQ(Log(), "back:enter back:down back:up back:click1 back:exit");
+    world.RunFrames(30);
+    Tap({420, 300});
+    EXPECT_EQ(Log(), "front:enter front:down front:up front:click1 front:exit");
 }
 
 TEST_F(EventSystemTest, MasksClipTheirChildren) {

@@ -1,6 +1,9 @@
 // Layout groups, elements and the fitter, rebuilt once per frame when marked.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/core/rect_transform.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -48,6 +51,63 @@ TEST(LayoutTest, AColumnSizesItsChildrenAndTheFitterItsContent) {
     }
     world.RunFrames(1);
     EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 1) << "nothing marked, nothing rebuilt";
+}
+
+TEST(LayoutTest, AColumnNoticesChildrenComingGoingAndSwitchedWithoutBeingMarked) {
+    World world;
+    world.SetClock(ClockMode::Virtual);
+    SceneObject* list = SceneObject::CreateObject("List", nullptr, true);
+    Rect(list)->SetSizeDelta({200, 10});
+    auto* column = list->AddComponent<VerticalLayoutGroup>();
+    column->SetPadding({0, 0, 10, 20});
+    column->SetSpacing(4);
+    column->SetChildForceExpandHeight(false);
+    list->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    auto row = [&](const char* name, float height) {
+        SceneObject* o = SceneObject::CreateObject(name, &list->transform(), true);
+        o->AddComponent<LayoutElement>()->SetPreferredHeight(height);
+        return o;
+    };
+    SceneObject* a = row("A", 50);
+    SceneObject* b = row("B", 60);
+    world.RunFrames(1);
+    SceneObject* elsewhere = SceneObject::CreateObject("Elsewhere", nullptr, true);
+    SceneObject* c = nullptr;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        float height;     // of the list, fitted
+        const char* top;  // the child placed first
+    } cases[] = {
+        {"a child added", [&] { c = row("C", 70); }, 10 + 50 + 60 + 70 + 2 * 4 + 20, "A"},
+        {"a child deactivated", [&] { a->SetActive(false); }, 10 + 60 + 70 + 4 + 20, "B"},
+        {"a child activated again", [&] { a->SetActive(true); }, 10 + 50 + 60 + 70 + 2 * 4 + 20, "A"},
+        {"a child moved first", [&] { c->transform().SetAsFirstSibling(); }, 10 + 50 + 60 + 70 + 2 * 4 + 20,
+         "C"},
+        {"a child moved to another parent", [&] { c->transform().SetParent(&elsewhere->transform()); },
+         10 + 50 + 60 + 4 + 20, "A"},
+        {"a child destroyed", [&] { Object::DestroyImmediate(a); }, 10 + 60 + 20, "B"},
+        {"the last one destroyed", [&] { Object::Destroy(b); }, 10 + 20, ""},
+    };
+    for (const Case& k : cases) {
+        k.change();
+        world.RunFrames(2);  // a delayed destroy lands at the end of its frame
+        EXPECT_FLOAT_EQ(Rect(list)->rect().height, k.height) << k.name;
+        std::string first;
+        float best = -1e9f;
+        for (Transform* t : list->transform().children()) {
+            const float y = static_cast<RectTransform*>(t)->GetWorldCorners()[1].y;
+            if (t->sceneObject().activeSelf() && y > best) best = y, first = t->sceneObject().name();
+        }
+        EXPECT_EQ(first, k.top) << k.name;
+        if (!first.empty()) {
+            EXPECT_NEAR(Rect(list)->GetWorldCorners()[1].y - best, 10.0f, 1e-3f)
+                << k.name << ": below the padding";
+        }
+    }
+    const int before = LayoutRebuilder::rebuildCount();
+    world.RunFrames(3);
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before) << "unchanged children cost no rebuild";
 }
 
 TEST(LayoutTest, ARowSharesFreeRoomByFlexibleWeight) {

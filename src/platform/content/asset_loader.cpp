@@ -1,34 +1,24 @@
-// The asset side of the content system: loading assets out of bundles, instances of templates, scenes and
-// built-in resources.
-#include <algorithm>
-#include <map>
+#include "platform/content/asset_loader.h"
 
-#include "platform/audio/audio_clip.h"
+#include <algorithm>
+
 #include "platform/content/asset_builder.h"
-#include "platform/content/bundle_cache.h"
+#include "platform/content/bundle_store.h"
+#include "platform/content/catalog_registry.h"
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_paths.h"
-#include "platform/content/content_system.h"
-#include "platform/content/material.h"
-#include "platform/content/skeleton_data_asset.h"
-#include "platform/content/sprite_atlas.h"
-#include "platform/content/text_asset.h"
-#include "platform/content/video_clip.h"
+#include "platform/content/deferred_calls.h"
 #include "platform/core/log.h"
-#include "platform/core/ref.h"
+#include "platform/core/object.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
-#include "platform/graphics/sprite.h"
-#include "platform/graphics/texture_2d.h"
-#include "platform/http/http_client.h"
 #include "platform/scene_io/scene_file.h"
-#include "platform/skeleton/skeleton_json.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
-struct ContentSystem::LoadedAsset {
+struct AssetLoader::LoadedAsset {
     LocationPtr location;
     ResourceType type = ResourceType::TextAsset;
     std::unique_ptr<Object> asset;
@@ -48,30 +38,24 @@ struct ContentSystem::LoadedAsset {
     }
 };
 
-struct ContentSystem::PendingScene {
+struct AssetLoader::PendingScene {
     AsyncOperation<SceneInstance> op;
     SceneInstance instance;
     bool activateOnLoad = true;
 };
 
-ContentSystem::ContentSystem(HttpClient& http, ContentSystemOptions options)
-    : m_Http(http),
-      m_Options(std::move(options)),
-      m_Cache(m_Options.persistentDataPath / "ContentCache"),
-      m_Downloader(http, m_Cache) {
-    m_Downloader.SetMaxConcurrent(m_Options.maxConcurrentDownloads);
-    m_TemplateReader = &SceneFile::ReadTemplate;
-    m_SceneReader = &SceneFile::ReadScene;
-    if (!Current()) SetCurrent(this);
-    m_Placeholders.Set("AppDataPath", m_Options.appDataPath.string());
-    m_Placeholders.Set("PersistentDataPath", m_Options.persistentDataPath.string());
-}
+AssetLoader::AssetLoader(BundleStore& bundles, const CatalogRegistry& catalogs, DeferredCalls& deferred,
+                         fs::path appDataPath)
+    : m_Bundles(bundles),
+      m_Catalogs(catalogs),
+      m_Deferred(deferred),
+      m_AppDataPath(std::move(appDataPath)),
+      m_TemplateReader(&SceneFile::ReadTemplate),
+      m_SceneReader(&SceneFile::ReadScene) {}
 
-ContentSystem::~ContentSystem() {
+AssetLoader::~AssetLoader() {
     *m_Alive = false;
-    Detach();
     UnloadAll();
-    if (Current() == this) SetCurrent(nullptr);
 }
 
 Scene* SceneInstance::scene() const {
@@ -88,160 +72,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// "ui/icons/coin.png" -> "coin"; "Lua/main.lua.bytes" -> "main.lua".
-std::string AssetName(std::string_view entry) {
-    std::string_view last = LastSegment(entry);
-    std::size_t dot = last.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? last : last.substr(0, dot));
-}
-
-std::string_view AsText(const Bytes& b) {
-    return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
-
 }  // namespace
 
-void ContentSystem::SetSceneFileReaders(TemplateFileReader templates, SceneFileReader scenes) {
+void AssetLoader::SetSceneFileReaders(TemplateFileReader templates, SceneFileReader scenes) {
     m_TemplateReader = std::move(templates);
     m_SceneReader = std::move(scenes);
 }
 
-// A sprite atlas from its sheet and the page beside it; `names` receives the entries' names.
-static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::string_view text,
-                                               const std::string& path, const SiblingReader& sibling,
-                                               std::vector<std::string>* names, std::string* error) {
-    auto sheet = SpriteAtlas::ParseSheet(text, error);
-    if (!sheet) return nullptr;
-    std::string pagePath = ResolveBeside(path, sheet->page);
-    if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath)) {
-        if (error) *error = "sprite atlas " + name + ": page \"" + sheet->page + "\" is not a relative path";
-        return nullptr;
-    }
-    auto page = sibling(pagePath, error);
-    if (!page) return nullptr;
-    auto tex = Texture2D::Decode(*page, AssetName(pagePath), error);
-    if (!tex) return nullptr;
-    if (names)
-        for (const auto& e : sheet->entries) names->push_back(e.name);
-    return std::make_unique<SpriteAtlas>(name, std::move(tex), std::move(sheet->entries),
-                                         sheet->pixelsPerUnit);
-}
-
-namespace {
-// Filled by module registration before any content loads; read-only afterwards.
-std::map<ResourceType, AssetTypeBuilder>& TypeBuilders() {
-    static std::map<ResourceType, AssetTypeBuilder> builders;
-    return builders;
-}
-}  // namespace
-
-void RegisterAssetBuilder(ResourceType type, AssetTypeBuilder builder) {
-    TypeBuilders()[type] = std::move(builder);
-}
-
-// Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
-bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, const std::string& path,
-                const SiblingReader& sibling, const TemplateFileReader& templates,
-                std::unique_ptr<Object>& asset, SceneObject*& templ,
-                std::vector<std::unique_ptr<Object>>& parts, std::string* error) {
-    switch (type) {
-        case ResourceType::TextAsset:
-            asset = std::make_unique<TextAsset>(name, std::string(AsText(bytes)));
-            return true;
-        case ResourceType::Texture: {
-            auto tex = Texture2D::Decode(bytes, name, error);
-            if (!tex) return false;
-            asset = std::move(tex);
-            return true;
-        }
-        case ResourceType::Sprite: {
-            auto tex = Texture2D::Decode(bytes, name, error);
-            if (!tex) return false;
-            // The sprite covers the whole picture; the texture stays with it.
-            Rect rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()));
-            auto sprite = Sprite::Create(name, rect);
-            sprite->SetTexture(tex.get());
-            asset = std::move(sprite);
-            parts.push_back(std::move(tex));
-            return true;
-        }
-        case ResourceType::SpriteAtlas: {
-            auto atlas = BuildAtlas(name, AsText(bytes), path, sibling, nullptr, error);
-            if (!atlas) return false;
-            asset = std::move(atlas);
-            return true;
-        }
-        case ResourceType::Material: {
-            auto mat = Material::Parse(AsText(bytes), name, error);
-            if (!mat) return false;
-            asset = std::move(mat);
-            return true;
-        }
-        case ResourceType::AudioClip: {
-            auto clip = AudioClip::Decode(bytes, name, error);
-            if (!clip) return false;
-            asset = std::move(clip);
-            return true;
-        }
-        case ResourceType::VideoClip: {
-            auto clip = VideoClip::Parse(AsText(bytes), name, error);
-            if (!clip) return false;
-            asset = std::move(clip);
-            return true;
-        }
-        case ResourceType::SkeletonData: {
-            // The atlas the skeleton names is read with it, so a missing region is refused at load.
-            std::unique_ptr<SpriteAtlas> atlas;
-            std::vector<std::string> regions;
-            std::string atlasFile = SkeletonJson::AtlasOf(AsText(bytes));
-            if (!atlasFile.empty()) {
-                std::string atlasPath = ResolveBeside(path, atlasFile);
-                if (!IsSafeRelativePath(atlasFile) || !IsSafeRelativePath(atlasPath)) {
-                    if (error)
-                        *error = path + ": skeleton: atlas \"" + atlasFile + "\" is not a relative path";
-                    return false;
-                }
-                auto sheet = sibling(atlasPath, error);
-                if (!sheet) return false;
-                atlas = BuildAtlas(AssetName(atlasPath), AsText(*sheet), atlasPath, sibling, &regions, error);
-                if (!atlas) return false;
-            }
-            auto data = SkeletonDataAsset::Parse(
-                AsText(bytes), name, path, atlasFile.empty() ? nullptr : &regions, std::move(atlas), error);
-            if (!data) return false;
-            asset = std::move(data);
-            return true;
-        }
-        case ResourceType::Template: {
-            if (!templates) {
-                if (error) *error = "template " + name + ": no scene file reader is installed";
-                return false;
-            }
-            templ = templates(AsText(bytes), name, error);
-            return templ != nullptr;
-        }
-        case ResourceType::Shader:
-        case ResourceType::Font: {
-            auto it = TypeBuilders().find(type);
-            if (it == TypeBuilders().end()) {
-                if (error)
-                    *error = std::string(ResourceTypeName(type)) + " " + name +
-                             ": this program does not link the module that reads the type";
-                return false;
-            }
-            asset = it->second(name, bytes, error);
-            return asset != nullptr;
-        }
-        case ResourceType::Scene:
-        case ResourceType::Bundle:
-            break;
-    }
-    if (error) *error = std::string(ResourceTypeName(type)) + " " + name + " cannot be loaded as an asset";
-    return false;
-}
-
-bool ContentSystem::MakeAsset(const ResourceLocation& location, const ContentBundle& bundle,
-                              LoadedAsset& into, std::string* error) {
+bool AssetLoader::MakeAsset(const ResourceLocation& location, const ContentBundle& bundle, LoadedAsset& into,
+                            std::string* error) {
     auto bytes = bundle.Read(location.InternalId, error);
     if (!bytes) return false;
     SiblingReader sibling = [&bundle](const std::string& path, std::string* err) {
@@ -251,12 +90,12 @@ bool ContentSystem::MakeAsset(const ResourceLocation& location, const ContentBun
                       m_TemplateReader, into.asset, into.templ, into.parts, error);
 }
 
-void ContentSystem::LoadLocation(const LocationPtr& location,
-                                 std::function<void(Object*, const std::string&)> done) {
+void AssetLoader::LoadLocation(const LocationPtr& location,
+                               std::function<void(Object*, const std::string&)> done) {
     // Answers always come from a later pump, never inside the request.
     auto answer = [this](std::function<void(Object*, const std::string&)> cb, Object* obj,
                          std::string error) {
-        m_Deferred.push_back([cb = std::move(cb), obj, error = std::move(error)] { cb(obj, error); });
+        m_Deferred.Post([cb = std::move(cb), obj, error = std::move(error)] { cb(obj, error); });
     };
     if (auto it = m_Assets.find(location.get()); it != m_Assets.end()) {
         LoadedAsset& entry = *it->second;
@@ -289,7 +128,7 @@ void ContentSystem::LoadLocation(const LocationPtr& location,
     gather->bundles.resize(location->Dependencies.size());
     std::weak_ptr<bool> alive = m_Alive;
     for (std::size_t i = 0; i < location->Dependencies.size(); ++i) {
-        OpenBundle(location->Dependencies[i])
+        m_Bundles.OpenBundle(location->Dependencies[i])
             .Completed(
                 [this, alive, gather, i, location](const AsyncOperation<std::shared_ptr<ContentBundle>>& op) {
                     if (auto a = alive.lock(); !a || !*a) return;
@@ -310,7 +149,7 @@ void ContentSystem::LoadLocation(const LocationPtr& location,
                         slot->waiting.clear();
                         slot->holds += static_cast<int>(waiting.size());
                         Object* obj = slot->object();
-                        for (auto& w : waiting) m_Deferred.push_back([w = std::move(w), obj] { w(obj, {}); });
+                        for (auto& w : waiting) m_Deferred.Post([w = std::move(w), obj] { w(obj, {}); });
                         return;
                     }
                     // Said once here, with the reason (a bad template key, a refused bundle entry, ...):
@@ -318,19 +157,18 @@ void ContentSystem::LoadLocation(const LocationPtr& location,
                     Log::Error("content: cannot load \"" + location->PrimaryKey + "\": " + error);
                     auto waiting = std::move(slot->waiting);
                     m_Assets.erase(it);
-                    for (auto& w : waiting)
-                        m_Deferred.push_back([w = std::move(w), error] { w(nullptr, error); });
+                    for (auto& w : waiting) m_Deferred.Post([w = std::move(w), error] { w(nullptr, error); });
                 });
     }
 }
 
-AsyncOperation<Object*> ContentSystem::LoadAssetAsync(const std::string& key, ResourceType type) {
+AsyncOperation<Object*> AssetLoader::LoadAssetAsync(const std::string& key, ResourceType type) {
     auto op = AsyncOperation<Object*>::Create("LoadAssetAsync " + key);
-    auto found = Locate(key, type);
+    auto found = m_Catalogs.Locate(key, type);
     if (found.empty()) {
         std::string error = "no " + std::string(ResourceTypeName(type)) + " under the key \"" + key + "\"";
         Log::Warning("content: " + error);
-        m_Deferred.push_back([op, error]() mutable { op.Fail(error); });
+        m_Deferred.Post([op, error]() mutable { op.Fail(error); });
         return op;
     }
     LoadLocation(found.front(), [op](Object* obj, const std::string& error) mutable {
@@ -342,14 +180,14 @@ AsyncOperation<Object*> ContentSystem::LoadAssetAsync(const std::string& key, Re
     return op;
 }
 
-AsyncOperation<std::vector<Object*>> ContentSystem::LoadAssetsAsync(const std::vector<std::string>& keys,
-                                                                    ResourceType type,
-                                                                    std::function<void(Object*)> perObject) {
+AsyncOperation<std::vector<Object*>> AssetLoader::LoadAssetsAsync(const std::vector<std::string>& keys,
+                                                                  ResourceType type,
+                                                                  std::function<void(Object*)> perObject) {
     auto op = AsyncOperation<std::vector<Object*>>::Create("LoadAssetsAsync");
     std::vector<LocationPtr> all;
     std::string error;
     for (const auto& key : keys) {
-        auto found = Locate(key, type);
+        auto found = m_Catalogs.Locate(key, type);
         if (found.empty() && error.empty())
             error = "no " + std::string(ResourceTypeName(type)) + " under the key \"" + key + "\"";
         for (auto& l : found)
@@ -359,7 +197,7 @@ AsyncOperation<std::vector<Object*>> ContentSystem::LoadAssetsAsync(const std::v
     if (!error.empty() || all.empty()) {
         if (error.empty()) error = "no keys to load";
         Log::Warning("content: " + error);
-        m_Deferred.push_back([op, error]() mutable { op.Fail(error); });
+        m_Deferred.Post([op, error]() mutable { op.Fail(error); });
         return op;
     }
     struct Gather {
@@ -391,7 +229,7 @@ AsyncOperation<std::vector<Object*>> ContentSystem::LoadAssetsAsync(const std::v
     return op;
 }
 
-bool ContentSystem::Release(Object* asset) {
+bool AssetLoader::Release(Object* asset) {
     auto owner = m_AssetOwners.find(asset);
     if (owner == m_AssetOwners.end()) return false;
     auto it = m_Assets.find(owner->second);
@@ -400,16 +238,16 @@ bool ContentSystem::Release(Object* asset) {
     return true;
 }
 
-int ContentSystem::HoldCount(const Object* asset) const {
+int AssetLoader::HoldCount(const Object* asset) const {
     auto owner = m_AssetOwners.find(asset);
     if (owner == m_AssetOwners.end()) return 0;
     auto it = m_Assets.find(owner->second);
     return it == m_Assets.end() ? 0 : it->second->holds;
 }
 
-AsyncOperation<SceneObject*> ContentSystem::InstantiateAsync(const std::string& key, const Vector3& position,
-                                                             const Quaternion& rotation, Transform* parent,
-                                                             bool trackHandle) {
+AsyncOperation<SceneObject*> AssetLoader::InstantiateAsync(const std::string& key, const Vector3& position,
+                                                           const Quaternion& rotation, Transform* parent,
+                                                           bool trackHandle) {
     auto op = AsyncOperation<SceneObject*>::Create("InstantiateAsync " + key);
     Ref<Transform> parentRef(parent);
     bool hadParent = parent != nullptr;
@@ -444,7 +282,7 @@ AsyncOperation<SceneObject*> ContentSystem::InstantiateAsync(const std::string& 
     return op;
 }
 
-bool ContentSystem::ReleaseInstance(SceneObject* instance) {
+bool AssetLoader::ReleaseInstance(SceneObject* instance) {
     if (!instance) return false;
     Ref<SceneObject> ref(instance);
     for (auto it = m_Instances.begin(); it != m_Instances.end(); ++it) {
@@ -458,7 +296,7 @@ bool ContentSystem::ReleaseInstance(SceneObject* instance) {
     return false;
 }
 
-int ContentSystem::UnloadUnusedAssets() {
+int AssetLoader::UnloadUnusedAssets() {
     // Instances destroyed some other way (a scene unload) no longer hold their template.
     for (auto it = m_Instances.begin(); it != m_Instances.end();) {
         if (!it->object) {
@@ -482,14 +320,14 @@ int ContentSystem::UnloadUnusedAssets() {
     return removed;
 }
 
-AsyncOperation<SceneInstance> ContentSystem::LoadSceneAsync(const std::string& key, LoadSceneMode mode,
-                                                            bool activateOnLoad, int priority) {
+AsyncOperation<SceneInstance> AssetLoader::LoadSceneAsync(const std::string& key, LoadSceneMode mode,
+                                                          bool activateOnLoad, int priority) {
     (void)mode;  // the engine loads scenes in single mode only
     auto op = AsyncOperation<SceneInstance>::Create("LoadSceneAsync " + key);
-    auto found = Locate(key, ResourceType::Scene);
+    auto found = m_Catalogs.Locate(key, ResourceType::Scene);
     auto fail = [this, op](std::string error) mutable {
         Log::Warning("content: " + error);
-        m_Deferred.push_back([op, error]() mutable { op.Fail(error); });
+        m_Deferred.Post([op, error]() mutable { op.Fail(error); });
     };
     if (found.empty()) {
         fail("no Scene under the key \"" + key + "\"");
@@ -505,7 +343,7 @@ AsyncOperation<SceneInstance> ContentSystem::LoadSceneAsync(const std::string& k
         return op;
     }
     std::weak_ptr<bool> alive = m_Alive;
-    OpenBundle(location->Dependencies.front())
+    m_Bundles.OpenBundle(location->Dependencies.front())
         .Completed([this, alive, op, key, location, activateOnLoad,
                     priority](const AsyncOperation<std::shared_ptr<ContentBundle>>& opened) mutable {
             if (auto a = alive.lock(); !a || !*a) return;
@@ -540,10 +378,32 @@ AsyncOperation<SceneInstance> ContentSystem::LoadSceneAsync(const std::string& k
     return op;
 }
 
-std::unique_ptr<ContentSystem::LoadedAsset> ContentSystem::BuildBuiltin(const fs::path& file,
-                                                                        std::string_view name,
-                                                                        ResourceType type,
-                                                                        std::string* error) {
+std::optional<fs::path> AssetLoader::FindBuiltinResource(std::string_view name) const {
+    if (!IsSafeRelativePath(name)) return std::nullopt;
+    fs::path dir = m_AppDataPath / "Resources";
+    fs::path wanted = dir / fs::path(std::string(name));
+    std::error_code ec;
+    if (fs::is_regular_file(wanted, ec)) return wanted;
+    // Names come without their extension, as scripts and scenes write them.
+    fs::path parent = wanted.parent_path();
+    std::string stem = wanted.filename().string();
+    std::optional<fs::path> best;
+    for (auto& e : fs::directory_iterator(parent, ec)) {
+        if (!e.is_regular_file(ec) || e.path().stem().string() != stem) continue;
+        if (!best || e.path() < *best) best = e.path();
+    }
+    return best;
+}
+
+std::optional<std::string> AssetLoader::LoadBuiltinText(std::string_view name) const {
+    auto file = FindBuiltinResource(name);
+    if (!file) return std::nullopt;
+    return ReadFileText(*file);
+}
+
+std::unique_ptr<AssetLoader::LoadedAsset> AssetLoader::BuildBuiltin(const fs::path& file,
+                                                                    std::string_view name, ResourceType type,
+                                                                    std::string* error) {
     auto text = ReadFileText(file);
     if (!text) {
         if (error) *error = "cannot read " + file.string();
@@ -569,7 +429,7 @@ std::unique_ptr<ContentSystem::LoadedAsset> ContentSystem::BuildBuiltin(const fs
     return entry;
 }
 
-Object* ContentSystem::LoadBuiltinAsset(std::string_view name, ResourceType type) {
+Object* AssetLoader::LoadBuiltinAsset(std::string_view name, ResourceType type) {
     std::string cacheKey = std::string(ResourceTypeName(type)) + ":" + std::string(name);
     if (auto it = m_BuiltinAssets.find(cacheKey); it != m_BuiltinAssets.end()) return it->second->object();
     auto file = FindBuiltinResource(name);
@@ -585,9 +445,10 @@ Object* ContentSystem::LoadBuiltinAsset(std::string_view name, ResourceType type
     return obj;
 }
 
-Object* ContentSystem::ResolveAssetNow(const std::string& address, std::optional<ResourceType> type) {
-    auto found = Locate(address, type);
-    if (found.empty() && type == ResourceType::Texture) found = Locate(address, ResourceType::Sprite);
+Object* AssetLoader::ResolveAssetNow(const std::string& address, std::optional<ResourceType> type) {
+    auto found = m_Catalogs.Locate(address, type);
+    if (found.empty() && type == ResourceType::Texture)
+        found = m_Catalogs.Locate(address, ResourceType::Sprite);
     for (const auto& location : found) {
         if (location->IsBundle() || location->Type == ResourceType::Scene) continue;
         if (auto it = m_Assets.find(location.get()); it != m_Assets.end()) {
@@ -596,13 +457,11 @@ Object* ContentSystem::ResolveAssetNow(const std::string& address, std::optional
             return it->second->object();
         }
         // Only what is here already: a scene file is read inside one call, with no time to download.
-        std::shared_ptr<ContentBundle> bundle;
         const ResourceLocation* b = location->Bundle();
         if (!b) continue;
-        std::string key = b->PrimaryKey + "@" + b->Hash;
-        if (auto open = m_OpenBundles.find(key); open != m_OpenBundles.end()) bundle = open->second.lock();
+        std::shared_ptr<ContentBundle> bundle = m_Bundles.OpenedBundle(*b);
         if (!bundle) {
-            auto op = OpenBundle(location->Dependencies.front());
+            auto op = m_Bundles.OpenBundle(location->Dependencies.front());
             if (!op.isDone() || op.Status() != AsyncOperationStatus::Succeeded) continue;
             bundle = op.Result();
         }
@@ -628,7 +487,7 @@ Object* ContentSystem::ResolveAssetNow(const std::string& address, std::optional
     return nullptr;
 }
 
-void ContentSystem::UnloadAll() {
+void AssetLoader::UnloadAll() {
     m_Instances.clear();
     m_AssetOwners.clear();
     m_Assets.clear();
@@ -636,7 +495,7 @@ void ContentSystem::UnloadAll() {
     m_PendingScenes.clear();
 }
 
-void ContentSystem::PumpScenes() {
+void AssetLoader::PumpScenes() {
     for (auto it = m_PendingScenes.begin(); it != m_PendingScenes.end();) {
         PendingScene& p = **it;
         const auto& load = p.instance.load;

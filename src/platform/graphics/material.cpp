@@ -1,4 +1,4 @@
-#include "platform/content/material.h"
+#include "platform/graphics/material.h"
 
 #include "platform/reflect/type_builder.h"
 
@@ -17,11 +17,10 @@ Material::Material(const Material& other)
     SetName(other.name());
 }
 
-std::unique_ptr<Material> Material::Parse(std::string_view text, std::string name, std::string* error) {
+Result<std::unique_ptr<Material>> Material::Parse(std::string_view text, std::string name) {
     using Json = nlohmann::json;
-    auto fail = [&](std::string message) -> std::unique_ptr<Material> {
-        if (error) *error = "material " + name + ": " + std::move(message);
-        return nullptr;
+    auto fail = [&](std::string message) -> Result<std::unique_ptr<Material>> {
+        return Status::Error("material " + name + ": " + std::move(message));
     };
     Json root = Json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) return fail("not a JSON object");

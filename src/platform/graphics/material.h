@@ -13,6 +13,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
+#include "platform/core/status.h"
 #include "platform/math/color.h"
 #include "platform/math/vector4.h"
 
@@ -24,7 +25,7 @@ public:
 
     explicit Material(std::string shaderName);
     Material(const Material& other);
-    static std::unique_ptr<Material> Parse(std::string_view json, std::string name, std::string* error);
+    static Result<std::unique_ptr<Material>> Parse(std::string_view json, std::string name);
 
     const std::string& shaderName() const { return m_Shader; }
     void SetShaderName(std::string shader) { m_Shader = std::move(shader); }

@@ -1,0 +1,180 @@
+#include "platform/content/asset_builder.h"
+
+#include <map>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/content/content_paths.h"
+#include "platform/content/skeleton_data_asset.h"
+#include "platform/content/sprite_atlas.h"
+#include "platform/content/text_asset.h"
+#include "platform/content/video_clip.h"
+#include "platform/core/scene_object.h"
+#include "platform/graphics/material.h"
+#include "platform/graphics/sprite.h"
+#include "platform/graphics/texture_2d.h"
+#include "platform/skeleton/skeleton_json.h"
+
+namespace platform {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string_view AsText(const Bytes& b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+}  // namespace
+
+std::string AssetName(std::string_view entry) {
+    std::string_view last = LastSegment(entry);
+    std::size_t dot = last.rfind('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? last : last.substr(0, dot));
+}
+
+// A sprite atlas from its sheet and the page beside it; `names` receives the entries' names.
+static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::string_view text,
+                                               const std::string& path, const SiblingReader& sibling,
+                                               std::vector<std::string>* names, std::string* error) {
+    auto sheet = SpriteAtlas::ParseSheet(text);
+    if (!sheet) {
+        if (error) *error = sheet.message();
+        return nullptr;
+    }
+    std::string pagePath = ResolveBeside(path, sheet->page);
+    if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath)) {
+        if (error) *error = "sprite atlas " + name + ": page \"" + sheet->page + "\" is not a relative path";
+        return nullptr;
+    }
+    auto page = sibling(pagePath, error);
+    if (!page) return nullptr;
+    auto tex = Texture2D::Decode(*page, AssetName(pagePath));
+    if (!tex) {
+        if (error) *error = tex.message();
+        return nullptr;
+    }
+    if (names)
+        for (const auto& e : sheet->entries) names->push_back(e.name);
+    return std::make_unique<SpriteAtlas>(name, std::move(*tex), std::move(sheet->entries),
+                                         sheet->pixelsPerUnit);
+}
+
+namespace {
+// Filled by module registration before any content loads; read-only afterwards.
+std::map<ResourceType, AssetTypeBuilder>& TypeBuilders() {
+    static std::map<ResourceType, AssetTypeBuilder> builders;
+    return builders;
+}
+}  // namespace
+
+void RegisterAssetBuilder(ResourceType type, AssetTypeBuilder builder) {
+    TypeBuilders()[type] = std::move(builder);
+}
+
+// Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
+bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, const std::string& path,
+                const SiblingReader& sibling, const TemplateFileReader& templates,
+                std::unique_ptr<Object>& asset, SceneObject*& templ,
+                std::vector<std::unique_ptr<Object>>& parts, std::string* error) {
+    auto fail = [error](const Status& status) {
+        if (error) *error = status.message();
+        return false;
+    };
+    switch (type) {
+        case ResourceType::TextAsset:
+            asset = std::make_unique<TextAsset>(name, std::string(AsText(bytes)));
+            return true;
+        case ResourceType::Texture: {
+            auto tex = Texture2D::Decode(bytes, name);
+            if (!tex) return fail(tex.status());
+            asset = std::move(*tex);
+            return true;
+        }
+        case ResourceType::Sprite: {
+            auto decoded = Texture2D::Decode(bytes, name);
+            if (!decoded) return fail(decoded.status());
+            std::unique_ptr<Texture2D> tex = std::move(*decoded);
+            // The sprite covers the whole picture; the texture stays with it.
+            Rect rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()));
+            auto sprite = Sprite::Create(name, rect);
+            sprite->SetTexture(tex.get());
+            asset = std::move(sprite);
+            parts.push_back(std::move(tex));
+            return true;
+        }
+        case ResourceType::SpriteAtlas: {
+            auto atlas = BuildAtlas(name, AsText(bytes), path, sibling, nullptr, error);
+            if (!atlas) return false;
+            asset = std::move(atlas);
+            return true;
+        }
+        case ResourceType::Material: {
+            auto mat = Material::Parse(AsText(bytes), name);
+            if (!mat) return fail(mat.status());
+            asset = std::move(*mat);
+            return true;
+        }
+        case ResourceType::AudioClip: {
+            auto clip = AudioClip::Decode(bytes, name, error);
+            if (!clip) return false;
+            asset = std::move(clip);
+            return true;
+        }
+        case ResourceType::VideoClip: {
+            auto clip = VideoClip::Parse(AsText(bytes), name);
+            if (!clip) return fail(clip.status());
+            asset = std::move(*clip);
+            return true;
+        }
+        case ResourceType::SkeletonData: {
+            // The atlas the skeleton names is read with it, so a missing region is refused at load.
+            std::unique_ptr<SpriteAtlas> atlas;
+            std::vector<std::string> regions;
+            std::string atlasFile = SkeletonJson::AtlasOf(AsText(bytes));
+            if (!atlasFile.empty()) {
+                std::string atlasPath = ResolveBeside(path, atlasFile);
+                if (!IsSafeRelativePath(atlasFile) || !IsSafeRelativePath(atlasPath)) {
+                    if (error)
+                        *error = path + ": skeleton: atlas \"" + atlasFile + "\" is not a relative path";
+                    return false;
+                }
+                auto sheet = sibling(atlasPath, error);
+                if (!sheet) return false;
+                atlas = BuildAtlas(AssetName(atlasPath), AsText(*sheet), atlasPath, sibling, &regions, error);
+                if (!atlas) return false;
+            }
+            auto data = SkeletonDataAsset::Parse(
+                AsText(bytes), name, path, atlasFile.empty() ? nullptr : &regions, std::move(atlas), error);
+            if (!data) return false;
+            asset = std::move(data);
+            return true;
+        }
+        case ResourceType::Template: {
+            if (!templates) {
+                if (error) *error = "template " + name + ": no scene file reader is installed";
+                return false;
+            }
+            templ = templates(AsText(bytes), name, error);
+            return templ != nullptr;
+        }
+        case ResourceType::Shader:
+        case ResourceType::Font: {
+            auto it = TypeBuilders().find(type);
+            if (it == TypeBuilders().end()) {
+                if (error)
+                    *error = std::string(ResourceTypeName(type)) + " " + name +
+                             ": this program does not link the module that reads the type";
+                return false;
+            }
+            asset = it->second(name, bytes, error);
+            return asset != nullptr;
+        }
+        case ResourceType::Scene:
+        case ResourceType::Bundle:
+            break;
+    }
+    if (error) *error = std::string(ResourceTypeName(type)) + " " + name + " cannot be loaded as an asset";
+    return false;
+}
+
+}  // namespace platform
