@@ -120,16 +120,19 @@ struct SpriteField {
     }
 };
 
+// A hundred frames an iteration: one frame is too short to time alone.
 void BM_RenderNoneFrame(benchmark::State& state) {
     SpriteField field(true);
-    for (auto _ : state) field.world.Step();
+    for (auto _ : state)
+        for (int f = 0; f < 100; ++f) field.world.Step();
 }
 BENCHMARK(BM_RenderNoneFrame)->Unit(benchmark::kMicrosecond);
 
 // The same objects without renderer components: a build without the renderer has nothing to attach.
 void BM_RenderNoneFrame_Baseline(benchmark::State& state) {
     SpriteField field(false);
-    for (auto _ : state) field.world.Step();
+    for (auto _ : state)
+        for (int f = 0; f < 100; ++f) field.world.Step();
 }
 BENCHMARK(BM_RenderNoneFrame_Baseline)->Unit(benchmark::kMicrosecond);
 

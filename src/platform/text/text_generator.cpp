@@ -104,7 +104,6 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
     std::vector<std::size_t>& runIndex = m_RunIndex;
     std::vector<Font::Shaped> shaped;
     std::vector<Font::Shaped> glyphs;
-    glyphs.reserve(n);
     for (std::size_t i = 0; i < n;) {
         if (!chars[i].font) {
             ++i;
@@ -123,13 +122,19 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
             ++j;
         }
         chars[i].font->Shape(run, chars[i].size, shaped);
-        for (const auto& g : shaped) {
+        const auto offset = static_cast<std::uint32_t>(glyphs.size());
+        for (std::uint32_t k = 0; k < shaped.size(); ++k) {
+            const Font::Shaped& g = shaped[k];
             CharLayout& c = chars[runIndex[g.cluster]];
             c.advance += g.advance;
-            if (c.glyphCount == 0) c.firstGlyph = static_cast<std::uint32_t>(glyphs.size());
+            if (c.glyphCount == 0) c.firstGlyph = offset + k;
             ++c.glyphCount;
-            glyphs.push_back(g);
         }
+        // One run (the usual case) hands its glyphs over without a copy.
+        if (glyphs.empty())
+            glyphs.swap(shaped);
+        else
+            glyphs.insert(glyphs.end(), shaped.begin(), shaped.end());
         i = j;
     }
 
