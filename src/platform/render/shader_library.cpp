@@ -105,7 +105,11 @@ struct Library {
     // Per name, the shaders in registration order; the last one is in use.
     std::map<std::string, std::vector<Shader*>, std::less<>> byName;
     std::map<const Shader*, std::unique_ptr<Shader>> owned;  // built-ins and shaders registered in code
-    std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> contentAsked;
+    struct Asked {
+        std::chrono::steady_clock::time_point at;
+        std::chrono::steady_clock::duration wait = std::chrono::seconds(1);
+    };
+    std::map<std::string, Asked, std::less<>> contentAsked;
 
     Library() {
         Add(kDefault, "Sprites/Default");
@@ -146,15 +150,22 @@ bool Inserted(const std::vector<Shader*>& list, const Shader* s) {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
 
-// Loads the content's shader of that name when its bundle is here; registering happens in the builder.
+// Loads the content's shader of that name when its bundle is here; registering happens in the builder. A
+// name the content has but cannot give (a shader that does not parse, a bundle not downloaded yet) is
+// asked again ever more rarely, so its error is not logged every second.
 void AskContent(Library& l, const std::string& name) {
     ContentSystem* content = ContentSystem::Current();
     if (!content) return;
     const auto now = std::chrono::steady_clock::now();
-    auto asked = l.contentAsked.find(name);
-    if (asked != l.contentAsked.end() && now - asked->second < std::chrono::seconds(1)) return;
-    l.contentAsked[name] = now;
-    content->ResolveAssetNow(name, ResourceType::Shader);
+    auto [it, fresh] = l.contentAsked.try_emplace(name);
+    Library::Asked& asked = it->second;
+    if (!fresh && now - asked.at < asked.wait) return;
+    asked.at = now;
+    if (content->ResolveAssetNow(name, ResourceType::Shader)) return;
+    const bool listed = !content->Locate(name, ResourceType::Shader).empty();
+    using Wait = std::chrono::steady_clock::duration;
+    asked.wait =
+        listed ? std::min<Wait>(asked.wait * 2, std::chrono::seconds(64)) : Wait(std::chrono::seconds(1));
 }
 
 }  // namespace

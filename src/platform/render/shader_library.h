@@ -5,7 +5,8 @@
 // A name is looked up in the content first (by a shader's declared name or its address, through the
 // current content system, from bundles already here); a loaded content shader goes in front of a built-in
 // of the same name while it lives. A name the content lacks is asked again at most once a second, so a
-// catalog or download that brings it later is seen without a lookup on every draw.
+// catalog or download that brings it later is seen without a lookup on every draw; one the content lists but
+// cannot give (it does not parse) is asked ever more rarely, so its error is not logged every second.
 #include <memory>
 #include <string>
 #include <string_view>
