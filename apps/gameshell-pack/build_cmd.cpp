@@ -15,6 +15,7 @@
 
 #include "lua/aes_encryption.h"
 #include "pack_command.h"
+#include "platform/anim/animator_controller.h"
 #include "platform/content/bundle_cache.h"
 #include "platform/content/bundle_writer.h"
 #include "platform/content/content_catalog.h"
@@ -166,7 +167,8 @@ bool VersionParts(const std::string& v, int& major, int& minor) {
 std::string Extension(const std::string& rel) {
     std::string name(platform::LastSegment(rel));
     std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-    for (const char* multi : {".spriteatlas.json", ".video.json", ".skel.json", ".skeleton.json"}) {
+    for (const char* multi :
+         {".spriteatlas.json", ".video.json", ".skel.json", ".skeleton.json", ".controller.json"}) {
         std::string m(multi);
         if (name.size() > m.size() && name.compare(name.size() - m.size(), m.size(), m) == 0) return m;
     }
@@ -193,6 +195,14 @@ void ValidateSkeleton(const fs::path& source, const std::string& rel) {
     std::string error;
     if (!platform::SkeletonJson::Parse(*text, rel, atlas.empty() ? nullptr : &regions, &error))
         throw PackError(error);
+}
+
+// Likewise for an animator controller file.
+void ValidateController(const fs::path& source, const std::string& rel) {
+    auto text = platform::ReadFileText(source / rel, 1ull << 28);
+    if (!text) throw PackError("cannot read " + (source / rel).string());
+    std::string error;
+    if (!platform::AnimatorController::Parse(*text, rel, rel, &error)) throw PackError(error);
 }
 
 bool IsScript(const std::string& rel) {
@@ -421,6 +431,9 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
             } else if (ext == ".skel.json" || ext == ".skeleton.json") {
                 ValidateSkeleton(options.source, rel);
                 add(address, ResourceType::SkeletonData, rel);
+            } else if (ext == ".controller.json") {
+                ValidateController(options.source, rel);
+                add(address, ResourceType::AnimatorController, rel);
             } else {
                 add(address, ResourceType::TextAsset, rel);
             }

@@ -67,10 +67,10 @@ PreviousScripts PreviousScripts::Load(const fs::path& folder) {
         if (entries.empty()) continue;
         // Only a plain relative load path can be found beside the catalog.
         if (!platform::IsSafeRelativePath(bundle.loadPath)) continue;
-        auto opened = platform::ContentBundle::Open(folder / bundle.loadPath, &error);
-        if (!opened) throw PackError("--previous: " + error);
+        auto opened = platform::ContentBundle::Open(folder / bundle.loadPath);
+        if (!opened) throw PackError("--previous: " + opened.message());
         for (const std::string& entry : entries)
-            if (auto bytes = opened->Read(entry, &error)) previous.m_Sealed[entry] = std::move(*bytes);
+            if (auto bytes = (*opened)->Read(entry)) previous.m_Sealed[entry] = std::move(*bytes);
     }
     return previous;
 }

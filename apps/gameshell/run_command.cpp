@@ -43,7 +43,7 @@ struct RunOptions {
     std::vector<std::string> screenshots;
     int screenshotEvery = 0;
     std::string screenshotDir;
-    std::string inputScript;
+    std::vector<std::string> inputScripts;
     std::string audio = "none";
     std::string audioOut;
     bool automation = false;
@@ -94,10 +94,10 @@ void PrintScenes(const std::vector<SceneFrames>& scenes) {
 int Run(const RunOptions& o) {
     platform::Log::SetConsoleLevel(LogLevels().at(o.logLevel));
     // A bad script stops the run before anything starts.
-    platform::InputScript script;
-    if (!o.inputScript.empty()) {
+    std::vector<platform::InputScript> scripts(o.inputScripts.size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
         std::string error;
-        if (!platform::InputScript::Load(o.inputScript, script, error)) throw GameshellError(error);
+        if (!platform::InputScript::Load(o.inputScripts[i], scripts[i], error)) throw GameshellError(error);
     }
 
     platform::SettingsSources sources;
@@ -122,8 +122,10 @@ int Run(const RunOptions& o) {
 
     const std::string automationToken = options.settings->GetString("automation.token");
     ClientHost client(std::move(options));
-    std::unique_ptr<platform::InputScriptPlayer> player;
-    if (!o.inputScript.empty()) player = std::make_unique<platform::InputScriptPlayer>(std::move(script));
+    // One player per script: each keeps its own line order, so one waiting for its scene holds up no other.
+    std::vector<std::unique_ptr<platform::InputScriptPlayer>> players;
+    for (platform::InputScript& script : scripts)
+        players.push_back(std::make_unique<platform::InputScriptPlayer>(std::move(script)));
     std::unique_ptr<automation::AutomationServer> automationPort;
     if (o.automation) {
         automation::AutomationOptions ao;
@@ -205,7 +207,7 @@ int Run(const RunOptions& o) {
         PrintScenes(sceneFrames);
     }
     shots.Detach();
-    player.reset();
+    players.clear();
     client.Shutdown();
     if (std::string audioError = client.audio().outputError(); !audioError.empty())
         throw GameshellError(audioError);
@@ -261,8 +263,10 @@ const GameshellCommandRegistration kRun{
         sub->add_flag("--auto-confirm", o->autoConfirm,
                       "press the confirm button of every confirmation dialog one frame after it is shown");
         sub->add_option(
-            "--input", o->inputScript,
-            "play an input script: JSON lines of taps, drags, pinches and keys at frames or times");
+               "--input", o->inputScripts,
+               "play an input script: JSON lines of taps, drags, pinches and keys at frames or times "
+               "(repeatable: the scripts play side by side)")
+            ->allow_extra_args(false);
         auto* audioOut = sub->add_option("--audio-out", o->audioOut,
                                          "write the mix to this WAV file, in step with the game clock");
         sub->add_option("--audio", o->audio, "none (mixed, not played) or device (the sound card)")

@@ -68,10 +68,9 @@ void SetUpMix(platform::MixerCore& core, bool streamed, std::vector<std::string>
     auto at44 = platform::ClipData::FromSamples(2, 44100, Tone(44100, 2, 2.0, 550));
     if (streamed) {
         keep.push_back(Encode(Tone(44100, 2, 2.0, 550), 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-        std::string error;
-        at44 = platform::ClipData::Decode(
-            {reinterpret_cast<const std::uint8_t*>(keep.back().data()), keep.back().size()}, "s", &error,
-            0.5);
+        auto decoded = platform::ClipData::Decode(
+            {reinterpret_cast<const std::uint8_t*>(keep.back().data()), keep.back().size()}, "s", 0.5);
+        if (decoded) at44 = std::move(*decoded);
     }
     for (std::uint32_t id = 1; id <= kVoices; ++id) {
         platform::MixCommand c;
@@ -174,7 +173,7 @@ public:
         platform::ContentSystem::SetCurrent(content.get());
         content->AttachTo(world);
         content->Initialize();
-        engine = platform::AudioEngine::Create({}, &error);
+        if (auto created = platform::AudioEngine::Create({})) engine = std::move(*created);
         platform::AudioEngine::SetCurrent(engine.get());
         engine->AttachTo(world);
         ResourceSystem::CreateInstance();
@@ -248,9 +247,8 @@ void Decode(benchmark::State& state, int format) {
     const std::string bytes = Encode(Tone(44100, 2, 5.0, 440), 44100, 2, format);
     std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     for (auto _ : state) {
-        std::string error;
-        auto clip = platform::AudioClip::Decode(view, "clip", &error);
-        benchmark::DoNotOptimize(clip.get());
+        auto clip = platform::AudioClip::Decode(view, "clip");
+        benchmark::DoNotOptimize(clip ? clip->get() : nullptr);
     }
 }
 void ReadAlone(benchmark::State& state, int format) {

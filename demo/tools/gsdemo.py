@@ -23,6 +23,7 @@ import time
 DEMO = pathlib.Path(__file__).resolve().parent.parent
 CONTENT = DEMO / "content"
 INPUT = DEMO / "input" / "restaurant.jsonl"  # the touches the restaurant stage expects
+SHOP_INPUT = DEMO / "input" / "shop.jsonl"   # the finger that flings the shop's list
 APP = DEMO / "app"
 WEB = DEMO / "web"            # the web service's documents the development server answers
 
@@ -280,7 +281,7 @@ def client_env(server: "DevServer") -> dict:
 def client_command(tools: Tools, layout: Layout, server: DevServer, data_dir: pathlib.Path, clock: str,
                    extra=()) -> list[str]:
     return [str(tools.gameshell), "run", "--app-dir", str(layout.app), "--data-dir", str(data_dir),
-            "--clock", clock, "--auto-confirm", "--input", str(INPUT),
+            "--clock", clock, "--auto-confirm", "--input", str(INPUT), "--input", str(SHOP_INPUT),
             "--set", f"CDN_BASE_URL={server.cdn_base}",
             "--set", f"REMOTE_BASE_URL={server.cdn_base}/v1",
             "--set", f"sdk.analytics.url={server.cdn_base}/collector/analytics",

@@ -245,8 +245,10 @@ def main() -> int:
               f"RMS {level['rms_db']:.1f} dBFS)")
     else:
         print("   sound: no WAV was written")
-    for c in gsdemo.scene_costs(lines):
-        print(f"   scene {c['scene']:8} {c['frames']:4} frames drawn, {c['draw_calls']:5.1f} draw calls "
+    costs = gsdemo.scene_costs(lines)
+    width = max([len(c["scene"]) for c in costs] + [8])
+    for c in costs:
+        print(f"   scene {c['scene']:{width}} {c['frames']:4} frames drawn, {c['draw_calls']:5.1f} draw calls "
               f"(max {c['max_draw_calls']}), {c['ms']:6.2f} ms per frame (max {c['max_ms']:.2f})")
     ok = (code == 0 and s["passes"] == 2 and s["saves_read_back"] == 2 and s["received"] > 0
           and (s["bytes_downloaded"] == 0) == bool(args.again) and len(written) == len(shots) and wav.exists())

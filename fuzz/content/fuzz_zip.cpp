@@ -8,9 +8,9 @@
 #include "platform/content/content_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string error;
-    auto bundle = platform::ContentBundle::OpenMemory(std::span<const std::uint8_t>(data, size), &error);
-    if (!bundle) return 0;
+    auto opened = platform::ContentBundle::OpenMemory(std::span<const std::uint8_t>(data, size));
+    if (!opened) return 0;
+    const auto& bundle = *opened;
     for (const auto& entry : bundle->Entries()) {
         std::string_view name = entry;
         if (!name.empty() && name.back() == '/') name.remove_suffix(1);
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Declared sizes are attacker-chosen; small ones are read to exercise decompression.
         auto declared = bundle->EntrySize(entry);
         if (declared && *declared <= (1u << 20)) {
-            auto bytes = bundle->Read(entry, &error);
+            auto bytes = bundle->Read(entry);
             if (bytes && bytes->size() != *declared) std::abort();
         }
     }

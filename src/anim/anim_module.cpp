@@ -4,6 +4,7 @@
 #include "platform/reflect/type_builder.h"
 #include "platform/render/render_module.h"
 #include "platform/skeleton/skeleton_module.h"
+#include "platform/tilemap/tilemap_module.h"
 #include "shell/shell_module.h"
 
 // At the end of each class's .cpp.
@@ -42,6 +43,7 @@ void RegisterAnimModule() {
         platform::RegisterPlatformSkeletonModule();
         platform::RegisterPlatformAnimModule();
         platform::RegisterPlatformRenderModule();
+        platform::RegisterPlatformTilemapModule();
         platform::RunRegistration(&RegisterAnimatorExtensionsTypes);
         platform::RunRegistration(&RegisterAnimatorHelperTypes);
         platform::RunRegistration(&RegisterAuthoringAttributesTypes);

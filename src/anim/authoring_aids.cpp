@@ -1,12 +1,15 @@
-// The two scene-authoring components: both take themselves away at run time.
+// The scene-authoring components: two take themselves away at run time, the tile tool only holds references.
 #include "anim/region_editor.h"
 #include "anim/sprite_size_to_collider.h"
+#include "anim/tile_map_tool.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/graphics/sprite.h"
 #include "platform/physics2d/box_collider2d.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/tilemap/tile_base.h"
+#include "platform/tilemap/tilemap.h"
 
 using namespace platform;
 
@@ -60,6 +63,13 @@ void RegionEditor::Step() {
     saveSize = size;
 }
 
+TileMapTool& TileMapTool::operator=(const TileMapTool& o) {
+    Behaviour::operator=(o);
+    tilemap = o.tilemap;
+    tile = o.tile;
+    return *this;
+}
+
 void RegisterAuthoringAidsTypes() {
     Register<SpriteSizeToCollider>("SpriteSizeToCollider")
         .Base<Behaviour>()
@@ -76,4 +86,9 @@ void RegisterAuthoringAidsTypes() {
         .Field("LB", &RegionEditor::LB)
         .Field("RB", &RegionEditor::RB)
         .Field("saveSize", &RegionEditor::saveSize);
+    Register<TileMapTool>("TileMapTool")
+        .Base<Behaviour>()
+        .Doc("Authoring aid: the tilemap and tile an editor paints with; no run-time behaviour.")
+        .Field("tilemap", &TileMapTool::tilemap)
+        .Field("tile", &TileMapTool::tile);
 }

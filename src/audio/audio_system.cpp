@@ -31,10 +31,12 @@ std::unique_ptr<platform::AudioMixer> LoadBuiltinMixer() {
         if (std::filesystem::is_regular_file(file)) text = platform::ReadFileText(file);
     }
     if (!text) return nullptr;
-    std::string error;
-    auto mixer = platform::AudioMixer::Parse(*text, kMixerName, &error);
-    if (!mixer) Log::Error(error);
-    return mixer;
+    auto mixer = platform::AudioMixer::Parse(*text, kMixerName);
+    if (!mixer) {
+        Log::Error(mixer.message());
+        return nullptr;
+    }
+    return std::move(*mixer);
 }
 
 }  // namespace

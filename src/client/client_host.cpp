@@ -114,9 +114,9 @@ ClientHost::ClientHost(ClientOptions options) : m_Options(std::move(options)) {
     contentOptions.persistentDataPath = settings.PersistentDataDir();
     m_Content = std::make_unique<platform::ContentSystem>(httpClient, contentOptions);
 
-    std::string audioError;
-    m_Audio = platform::AudioEngine::Create(m_Options.audio, &audioError);
-    if (!m_Audio) throw std::runtime_error(audioError);
+    auto audio = platform::AudioEngine::Create(m_Options.audio);
+    if (!audio) throw std::runtime_error(audio.message());
+    m_Audio = std::move(*audio);
     platform::AudioEngine::SetCurrent(m_Audio.get());
 
     m_World = std::make_unique<platform::World>();

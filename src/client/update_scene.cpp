@@ -479,7 +479,8 @@ void UpdateScene::ClearCache() {
 platform::Routine UpdateScene::DoClearCache() {
     SetUIState(UpdateSceneUIState::Clear);
     co_await platform::NextFrame{};
-    if (ContentSystem* content = ContentSystem::Current()) content->ClearCache();
+    // A failure is logged by the content system; the check that follows starts from whatever is left.
+    if (ContentSystem* content = ContentSystem::Current()) (void)content->ClearCache();
     StartCheckUpdate();
 }
 

@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         AnimWorld::SetUp();
         std::string error;
-        std::shared_ptr<const AnimatorController> c = AnimatorController::Parse(kController, "test", &error);
+        std::shared_ptr<AnimatorController> c =
+            AnimatorController::Parse(kController, "test", "test", &error);
         ASSERT_TRUE(c) << error;
         SceneObject* o = SceneObject::CreateObject("guest");
         animator = o->AddComponent<Animator>();
@@ -92,7 +93,7 @@ TEST_F(AnimatorHelperTest, ErrorLines) {
              auto* a = o->AddComponent<Animator>();
              std::string error;
              std::string doc = R"({"states": [{"name": ""}]})";
-             a->SetController(AnimatorController::Parse(doc, "e", &error));
+             a->SetController(AnimatorController::Parse(doc, "e", "e", &error));
              o->AddComponent<AnimatorHelper>()->m_stateNames = {""};
              Run(0.1f);
          },
@@ -106,18 +107,63 @@ TEST_F(AnimatorHelperTest, ErrorLines) {
     }
 }
 
-TEST_F(AnimatorHelperTest, ControllerRefusesBadDocuments) {
-    const char* bad[] = {
-        R"({"states": []})",
-        R"({"states": [{"name": "a"}], "defaultState": "b"})",
-        R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "x"}]})",
-        R"({"states": [{"name": "a"}], "transitions": [{"to": "a", "conditions": [{"parameter": "p"}]}]})",
-        R"({"states": [{"name": "a", "length": 0}]})",
+TEST_F(AnimatorHelperTest, ControllerRefusesBadDocumentsNamingFileAndItem) {
+    struct Case {
+        const char* name;
+        const char* doc;
+        const char* error;  // after "c.controller.json: "
     };
-    for (const char* doc : bad) {
+    const Case cases[] = {
+        {"not JSON", R"({"states": [)", "controller: is not JSON: "},
+        {"no states", R"({"states": []})", "controller: has no states"},
+        {"states missing", R"({})", "controller: has no \"states\""},
+        {"misspelt key", R"({"states": [{"name": "a", "lenght": 2}]})",
+         "state \"a\": unknown key \"lenght\""},
+        {"missing default state", R"({"states": [{"name": "a"}], "defaultState": "b"})",
+         "controller: default state \"b\" is not a state"},
+        {"duplicate state", R"({"states": [{"name": "a"}, {"name": "a"}]})", "state \"a\": is defined twice"},
+        {"zero length", R"({"states": [{"name": "a", "length": 0}]})",
+         "state \"a\": \"length\" must be more than 0 seconds"},
+        {"huge speed", R"({"states": [{"name": "a", "speed": 1e300}]})",
+         "state \"a\": \"speed\" is not a finite number"},
+        {"loop not a boolean", R"({"states": [{"name": "a", "loop": "yes"}]})",
+         "state \"a\": \"loop\" is not true or false"},
+        {"event past the end", R"({"states": [{"name": "a", "events": [{"time": 2, "function": "F"}]}]})",
+         "state \"a\", event 0: time 2.000000 lies outside the state's length"},
+        {"event without function", R"({"states": [{"name": "a", "events": [{"time": 0.5}]}]})",
+         "state \"a\", event 0: has no \"function\""},
+        {"transition to a missing state",
+         R"({"states": [{"name": "a"}], "transitions": [{"from": "a", "to": "x"}]})",
+         "transition 0 (\"a\" -> \"x\"): to a missing state \"x\""},
+        {"transition from a missing state",
+         R"({"states": [{"name": "a"}], "transitions": [{"from": "y", "to": "a", "hasExitTime": true}]})",
+         "transition 0 (\"y\" -> \"a\"): from a missing state \"y\""},
+        {"unknown parameter",
+         R"({"states": [{"name": "a"}], "transitions": [{"to": "a", "conditions": [{"parameter": "p"}]}]})",
+         "transition 0 (\"*\" -> \"a\"), condition 0: unknown parameter \"p\""},
+        {"mode for another type",
+         R"({"parameters": [{"name": "run", "type": "bool"}], "states": [{"name": "a"}],
+             "transitions": [{"to": "a", "conditions": [{"parameter": "run", "mode": "greater"}]}]})",
+         "transition 0 (\"*\" -> \"a\"), condition 0: mode \"greater\" does not apply to the bool parameter "
+         "\"run\""},
+        {"never taken",
+         R"({"states": [{"name": "a"}, {"name": "b"}], "transitions": [{"from": "a", "to": "b"}]})",
+         "transition 0 (\"a\" -> \"b\"): has neither conditions nor an exit time"},
+        {"unknown parameter type",
+         R"({"parameters": [{"name": "p", "type": "vector"}], "states": [{"name": "a"}]})",
+         "parameter \"p\": unknown type \"vector\""},
+        {"int default not whole",
+         R"({"parameters": [{"name": "n", "type": "int", "default": 1.5}], "states": [{"name": "a"}]})",
+         "parameter \"n\": \"default\" is not a whole number"},
+        {"duplicate parameter",
+         R"({"parameters": [{"name": "p"}, {"name": "p"}], "states": [{"name": "a"}]})",
+         "parameter \"p\": is defined twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_EQ(AnimatorController::Parse(doc, "c", &error), nullptr) << doc;
-        EXPECT_EQ(error.rfind("animator controller c: ", 0), 0u) << error;
+        EXPECT_EQ(AnimatorController::Parse(c.doc, "c", "c.controller.json", &error), nullptr);
+        EXPECT_EQ(error.rfind(std::string("c.controller.json: ") + c.error, 0), 0u) << error;
     }
 }
 

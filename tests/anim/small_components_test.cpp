@@ -7,6 +7,7 @@
 #include "anim/region_editor.h"
 #include "anim/sector_area_view.h"
 #include "anim/sprite_size_to_collider.h"
+#include "anim/tile_map_tool.h"
 #include "anim/ui_image_color_extention.h"
 #include "audio/button_click_audio.h"
 #include "platform/core/transform.h"
@@ -14,6 +15,9 @@
 #include "platform/graphics/texture_2d.h"
 #include "platform/physics2d/polygon_collider2d.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/scene_io/scene_file.h"
+#include "platform/tilemap/tile.h"
+#include "platform/tilemap/tilemap.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "ui/ui_image_solid_color.h"
@@ -121,6 +125,33 @@ TEST_F(SmallComponentsTest, AuthoringAidsRemoveThemselves) {
     EXPECT_FALSE(r->enabled());
     EXPECT_EQ(o->GetComponent<SpriteSizeToCollider>(), nullptr);
     EXPECT_EQ(o->GetComponent<RegionEditor>(), nullptr);
+}
+
+// The tile tool is read from a scene file with its tilemap reference, keeps both references across frames
+// and changes nothing: painting is the editor's job.
+TEST_F(SmallComponentsTest, TileToolHoldsItsReferencesAndPaintsNothing) {
+    auto roots = SceneFile::Parse(R"({
+      "format": "gs-template", "version": 1,
+      "root": {"name": "Map", "children": [
+        {"name": "Ground", "components": [{"type": "Tilemap"}]},
+        {"name": "Painter", "components": [
+          {"type": "TileMapTool", "fields": {"tilemap": {"$ref": "Map/Ground", "component": "Tilemap"}}}]}]}
+    })",
+                                  "map.prefab")
+                     .BuildRoots();
+    ASSERT_EQ(roots.size(), 1u);
+    Transform& map = roots[0]->transform();
+    auto* ground = map.Find("Ground")->sceneObject().GetComponent<Tilemap>();
+    auto* tool = map.Find("Painter")->sceneObject().GetComponent<TileMapTool>();
+    ASSERT_TRUE(ground && tool);
+    EXPECT_EQ(tool->tilemap.Get(), ground);
+    auto grass = Tile::Create("grass");
+    tool->tile = grass.get();
+    Run(0.1f);
+    EXPECT_EQ(map.Find("Painter")->sceneObject().GetComponent<TileMapTool>(), tool);
+    EXPECT_EQ(tool->tilemap.Get(), ground);
+    EXPECT_EQ(tool->tile.Get(), grass.get());
+    EXPECT_FALSE(ground->HasTile({0, 0, 0}));
 }
 
 }  // namespace

@@ -84,9 +84,9 @@ public:
         platform::AudioEngineOptions o;
         o.output = platform::AudioOutput::WavFile;
         o.wavPath = (tmp / "mix.wav").string();
-        std::string error;
-        engine = platform::AudioEngine::Create(o, &error);
-        if (!engine) throw std::runtime_error(error);
+        auto created = platform::AudioEngine::Create(o);
+        if (!created) throw std::runtime_error(created.message());
+        engine = std::move(*created);
         platform::AudioEngine::SetCurrent(engine.get());
         engine->AttachTo(world);
         ResourceSystem::CreateInstance();

@@ -244,7 +244,7 @@ class DemoEndToEnd(unittest.TestCase):
             "[Lua]demo: shop scene Shop loaded",
             "[Lua]demo: shop window placed under UIRoot.MainCanvas: 10000 items",
             "[Lua]demo: shop list: items 0..9 on screen",
-            "[Lua]demo: shop list flung at 12000 units/s",
+            "[Lua]demo: shop list flung by a finger at up to",
             "[Lua]demo: shop after the fling: items",
             "[Lua]demo: shop jumped to item 7500: items 7500..7509 on screen",
             "[Lua]demo: shop ad: playing a reward video",
@@ -291,7 +291,7 @@ class DemoEndToEnd(unittest.TestCase):
             "[Lua]demo: chef event hit (punch)",
             "[Lua]demo: map drag begins at (420, 300)",
             "[Lua]demo: chef finished action: tinted by its colour grading",
-            "[Lua]demo: guest seated at the table after 5.5 s (cell 12,7)",
+            ("[Lua]demo: guest seated at the table after", "(cell 12,7)"),
             "[Lua]demo: map dragged in 8 steps: the camera is at (9.01, 8.00)",
             "[Lua]demo: map tapped at cell 9,7 (value 0)",
             ("[Lua]demo: restaurant done after", "guest seated", "pinch -200 px"),
@@ -330,6 +330,11 @@ class DemoEndToEnd(unittest.TestCase):
         self.assertEqual(items, 10000)
         self.assertLessEqual(objects, 16)
         self.assertGreater(fills, 10 * objects, "the fling and the jump refilled the same cells")
+        # The finger of demo/input/shop.jsonl carried the list past its first screen before the jump.
+        flung = [re.search(r"shop after the fling: items (\d+)\.\.", line)
+                 for line in self.first.lua("shop after the fling: ")]
+        self.assertEqual(len(flung), 1)
+        self.assertGreater(int(flung[0].group(1)), 10, "the fling did not move the list past its first screen")
         # The reward is asked for once the bridge hands it over, and what it is worth is the server's word.
         # (The bridge's own lines are debug lines: on the console, not in the log file.)
         self.assertInOrder(self.first.console + ["(server)"] + self.first.server_lines, [

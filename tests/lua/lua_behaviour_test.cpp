@@ -158,9 +158,10 @@ TEST_F(LuaBehaviourTest, AuthoredTemplateInjectsItsInstancesObjects) {
             "objects": [{"name": "child", "value": {"$ref": "Root/Child"}}],
             "arrays": [{"name": "seq", "element": [{"$ref": "Root/Child"}, {"$ref": "Root"}]}]}}],
         "children": [{"name": "Child"}]}})";
-    std::string error;
-    SceneObject* templ = platform::SceneFile::ReadTemplate(json, "Root", &error);
-    ASSERT_NE(templ, nullptr) << error;
+    auto read = platform::SceneFile::ReadTemplate(json, "Root");
+    ASSERT_TRUE(read) << read.message();
+    SceneObject* templ = *read;
+    ASSERT_NE(templ, nullptr);
     SceneObject* clone = platform::Object::Instantiate(*templ);
     auto* b = clone->GetComponent<LuaBehaviour>();
     ASSERT_NE(b, nullptr);

@@ -14,16 +14,27 @@ namespace platform {
 Animator& Animator::operator=(const Animator& o) {
     Behaviour::operator=(o);
     speed = o.speed;
-    m_Controller = o.m_Controller;
-    m_Values = o.m_Values;
+    controller = o.controller;
+    m_Owned = o.m_Owned;
     return *this;
 }
 
-void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
-    m_Controller = std::move(controller);
+void Animator::SetController(std::shared_ptr<AnimatorController> c) {
+    m_Owned = std::move(c);
+    controller = m_Owned.get();
+    Bound();
+}
+
+const AnimatorController* Animator::Bound() {
+    if (controller.SameAs(m_Bound)) {
+        if (m_Controller && !m_Bound) m_Controller = nullptr, m_State = -1, m_Values.clear();
+        return m_Controller;
+    }
+    m_Bound = controller;
+    m_Controller = m_Bound.Get();
     m_Values.clear();
     m_State = -1;
-    if (!m_Controller) return;
+    if (!m_Controller) return nullptr;
     for (const auto& p : m_Controller->parameters)
         m_Values.push_back(p.type == AnimatorController::ParameterType::Float ? p.defaultFloat
                            : p.type == AnimatorController::ParameterType::Int
@@ -31,6 +42,11 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
                            : p.type == AnimatorController::ParameterType::Bool ? (p.defaultBool ? 1.0f : 0.0f)
                                                                                : 0.0f);
     Enter(m_Controller->defaultState, 0.0f);
+    return m_Controller;
+}
+
+void Animator::Awake() {
+    Bound();
 }
 
 void Animator::Enter(int state, float normalizedTime) {
@@ -42,22 +58,22 @@ void Animator::Enter(int state, float normalizedTime) {
 }
 
 bool Animator::Play(const std::string& stateName, int, float normalizedTime) {
-    if (!m_Controller) return false;
+    if (!Bound()) return false;
     int s = m_Controller->FindState(stateName);
     if (s < 0) return false;
     Enter(s, normalizedTime);
     return true;
 }
 
-#define GS_ANIMATOR_PARAM(Set, Get, T, toFloat, fromFloat)             \
-    void Animator::Set(const std::string& name, T value) {             \
-        int i = m_Controller ? m_Controller->FindParameter(name) : -1; \
-        if (i >= 0) m_Values[i] = toFloat;                             \
-    }                                                                  \
-    T Animator::Get(const std::string& name) const {                   \
-        int i = m_Controller ? m_Controller->FindParameter(name) : -1; \
-        float v = i >= 0 ? m_Values[i] : 0.0f;                         \
-        return fromFloat;                                              \
+#define GS_ANIMATOR_PARAM(Set, Get, T, toFloat, fromFloat)        \
+    void Animator::Set(const std::string& name, T value) {        \
+        int i = Bound() ? m_Controller->FindParameter(name) : -1; \
+        if (i >= 0) m_Values[i] = toFloat;                        \
+    }                                                             \
+    T Animator::Get(const std::string& name) const {              \
+        int i = Live() ? m_Controller->FindParameter(name) : -1;  \
+        float v = i >= 0 ? m_Values[i] : 0.0f;                    \
+        return fromFloat;                                         \
     }
 GS_ANIMATOR_PARAM(SetBool, GetBool, bool, value ? 1.0f : 0.0f, v != 0.0f)
 GS_ANIMATOR_PARAM(SetFloat, GetFloat, float, value, v)
@@ -73,7 +89,7 @@ void Animator::ResetTrigger(const std::string& name) {
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const {
     AnimatorStateInfo info;
-    if (!m_Controller || m_State < 0) return info;
+    if (!Live() || m_State < 0) return info;
     const auto& s = m_Controller->states[m_State];
     info.shortNameHash = info.fullPathHash = s.hash;
     info.length = s.length;
@@ -126,7 +142,7 @@ void Animator::FireEvents(const AnimatorController::State& s, float from, float 
 }
 
 void Animator::Step(float delta) {
-    if (!m_Controller || m_State < 0) return;
+    if (!Bound() || m_State < 0) return;
     const auto& s = m_Controller->states[m_State];
     float before = m_Time;
     m_Time += delta * speed * s.speed;
@@ -163,6 +179,7 @@ void RegisterAnimatorTypes() {
     Register<Animator>("Animator")
         .Base<Behaviour>()
         .Doc("Runs an animation state machine on layer 0.")
+        .Field("controller", &Animator::controller)
         .Field("speed", &Animator::speed)
         .Method("Play", &Animator::Play, {"stateName", {"layer", -1}, {"normalizedTime", 0.0f}})
         .Method("SetTrigger", &Animator::SetTrigger, {"name"})

@@ -10,6 +10,7 @@
 
 #include "platform/anim/animator_controller.h"
 #include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
 
 namespace platform {
 
@@ -36,10 +37,14 @@ public:
     Animator() = default;
     Animator& operator=(const Animator& o);
 
-    void SetController(std::shared_ptr<const AnimatorController> controller);
-    const AnimatorController* controller() const { return m_Controller.get(); }
-
+    // The state machine it runs: a content asset named in the scene file, or one set from code. Changing
+    // it restarts the animator in the new controller's default state (at the next step or play); a
+    // controller that is unloaded stops it.
+    Ref<AnimatorController> controller;
     float speed = 1.0f;
+
+    // Keeps a controller made in code alive for as long as the animator uses it, and binds it at once.
+    void SetController(std::shared_ptr<AnimatorController> controller);
 
     // Jumps to a state at a normalised time; false for an unknown state.
     bool Play(const std::string& stateName, int layer = -1, float normalizedTime = 0.0f);
@@ -60,14 +65,21 @@ public:
 
     // Advances by `delta` seconds (the per-frame update uses the frame time).
     void Step(float delta);
+    void Awake() override;
     void Update() override;
 
 private:
+    // Follows `controller`: (re)starts on a new one, stops once it is gone. Null while there is none.
+    const AnimatorController* Bound();
+    // The bound controller while it lives (getters do not rebind).
+    const AnimatorController* Live() const { return m_Bound ? m_Controller : nullptr; }
     void Enter(int state, float normalizedTime);
     bool Holds(const AnimatorController::Condition& c) const;
     void FireEvents(const AnimatorController::State& s, float fromSeconds, float toSeconds);
 
-    std::shared_ptr<const AnimatorController> m_Controller;
+    std::shared_ptr<AnimatorController> m_Owned;
+    Ref<AnimatorController> m_Bound;  // what m_Values and m_State belong to
+    const AnimatorController* m_Controller = nullptr;
     std::vector<float> m_Values;  // per parameter (bools and triggers as 0/1)
     int m_State = -1;
     float m_Time = 0.0f;  // seconds in the current state

@@ -1,11 +1,117 @@
+// The controller reader refuses a document at its first fault with "<file>: <item>: <problem>", so the
+// content build and the client report the same line for the same file. Unknown keys are refused too: in a
+// hand-written file a misspelt "exitTime" would otherwise pass silently and change the behaviour.
 #include "platform/anim/animator_controller.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/reflect/type_builder.h"
 
 namespace platform {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string Quote(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+class Reader {
+public:
+    Reader(const std::string& file, std::string* error) : m_File(file), m_Error(error) {}
+
+    std::nullptr_t Fail(const std::string& item, const std::string& problem) {
+        if (m_Error) *m_Error = m_File + ": " + item + ": " + problem;
+        return nullptr;
+    }
+    bool Failed(const std::string& item, const std::string& problem) {
+        Fail(item, problem);
+        return false;
+    }
+
+    bool Object(const Json& v, const std::string& item) {
+        return v.is_object() || Failed(item, "is not an object");
+    }
+    bool Keys(const Json& v, const std::string& item, std::initializer_list<const char*> keys) {
+        for (const auto& [key, value] : v.items()) {
+            bool known = false;
+            for (const char* k : keys) known = known || key == k;
+            if (!known) return Failed(item, "unknown key " + Quote(key));
+        }
+        return true;
+    }
+    bool Array(const Json& obj, const char* key, const std::string& item, const Json*& out) {
+        static const Json kEmpty = Json::array();
+        auto it = obj.find(key);
+        out = it == obj.end() ? &kEmpty : &*it;
+        return out->is_array() || Failed(item, Quote(key) + " is not an array");
+    }
+    bool String(const Json& obj, const char* key, const std::string& item, bool required, std::string& out) {
+        auto it = obj.find(key);
+        if (it == obj.end()) return !required || Failed(item, "has no " + Quote(key));
+        if (!it->is_string()) return Failed(item, Quote(key) + " is not a string");
+        out = it->get<std::string>();
+        return true;
+    }
+    bool Bool(const Json& obj, const char* key, const std::string& item, bool& out) {
+        auto it = obj.find(key);
+        if (it == obj.end()) return true;
+        if (!it->is_boolean()) return Failed(item, Quote(key) + " is not true or false");
+        out = it->get<bool>();
+        return true;
+    }
+    // A number that stays finite as a float; `out` keeps its default when the key is absent.
+    bool Number(const Json& obj, const char* key, const std::string& item, float& out) {
+        auto it = obj.find(key);
+        if (it == obj.end()) return true;
+        if (!it->is_number()) return Failed(item, Quote(key) + " is not a number");
+        double v = it->get<double>();
+        if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+            return Failed(item, Quote(key) + " is not a finite number");
+        out = static_cast<float>(v);
+        return true;
+    }
+
+private:
+    const std::string& m_File;
+    std::string* m_Error;
+};
+
+using Type = AnimatorController::ParameterType;
+using Mode = AnimatorController::Mode;
+
+constexpr std::pair<const char*, Type> kTypes[] = {
+    {"float", Type::Float}, {"int", Type::Int}, {"bool", Type::Bool}, {"trigger", Type::Trigger}};
+constexpr std::pair<const char*, Mode> kModes[] = {{"if", Mode::If},           {"ifNot", Mode::IfNot},
+                                                   {"greater", Mode::Greater}, {"less", Mode::Less},
+                                                   {"equals", Mode::Equals},   {"notEqual", Mode::NotEqual}};
+
+// Which comparisons a parameter of each type takes.
+bool Compares(Type type, Mode mode) {
+    switch (type) {
+        case Type::Bool:
+        case Type::Trigger:
+            return mode == Mode::If || mode == Mode::IfNot;
+        case Type::Float:
+            return mode == Mode::Greater || mode == Mode::Less;
+        case Type::Int:
+            return mode == Mode::Greater || mode == Mode::Less || mode == Mode::Equals ||
+                   mode == Mode::NotEqual;
+    }
+    return false;
+}
+
+const char* TypeName(Type type) {
+    for (const auto& [n, t] : kTypes)
+        if (t == type) return n;
+    return "?";
+}
+
+}  // namespace
 
 std::int32_t AnimatorController::StringToHash(std::string_view name) {
     std::uint32_t h = 2166136261u;
@@ -35,95 +141,128 @@ int AnimatorController::FindParameter(std::string_view name) const {
 }
 
 std::unique_ptr<AnimatorController> AnimatorController::Parse(std::string_view text, std::string name,
-                                                              std::string* error) {
-    using Json = nlohmann::json;
-    auto fail = [&](const std::string& what) {
-        if (error) *error = "animator controller " + name + ": " + what;
+                                                              const std::string& file, std::string* error) {
+    Reader r(file, error);
+    Json root;
+    try {
+        root = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        return r.Fail("controller", std::string("is not JSON: ") + e.what());
+    }
+    if (!r.Object(root, "controller") ||
+        !r.Keys(root, "controller", {"parameters", "defaultState", "states", "transitions"}))
         return nullptr;
-    };
-    Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return fail("not a JSON object");
     auto c = std::make_unique<AnimatorController>();
-    c->SetName(name);
-    auto number = [](const Json& o, const char* key, float def, float& out) {
-        auto it = o.find(key);
-        if (it == o.end()) return out = def, true;
-        if (!it->is_number() || !std::isfinite(it->get<double>())) return false;
-        out = it->get<float>();
-        return true;
-    };
-    for (const Json& p : root.value("parameters", Json::array())) {
+    c->SetName(std::move(name));
+
+    const Json* list = nullptr;
+    if (!r.Array(root, "parameters", "controller", list)) return nullptr;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Json& p = (*list)[i];
+        std::string item = "parameter " + std::to_string(i);
         Parameter par;
-        if (!p.is_object() || !p.contains("name") || !p["name"].is_string())
-            return fail("a parameter has no name");
-        par.name = p["name"];
-        std::string type = p.value("type", "float");
-        if (type == "float")
-            par.type = ParameterType::Float;
-        else if (type == "int")
-            par.type = ParameterType::Int;
-        else if (type == "bool")
-            par.type = ParameterType::Bool;
-        else if (type == "trigger")
-            par.type = ParameterType::Trigger;
-        else
-            return fail("parameter \"" + par.name + "\": unknown type \"" + type + "\"");
-        if (!number(p, "default", 0, par.defaultFloat))
-            return fail("parameter \"" + par.name + "\": bad default");
-        par.defaultInt = static_cast<int>(par.defaultFloat);
-        par.defaultBool = par.defaultFloat != 0.0f;
-        if (p.contains("default") && p["default"].is_boolean()) par.defaultBool = p["default"].get<bool>();
+        if (!r.Object(p, item) || !r.String(p, "name", item, true, par.name)) return nullptr;
+        item = "parameter " + Quote(par.name);
+        if (!r.Keys(p, item, {"name", "type", "default"})) return nullptr;
+        if (c->FindParameter(par.name) >= 0) return r.Fail(item, "is defined twice");
+        std::string type = "float";
+        if (!r.String(p, "type", item, false, type)) return nullptr;
+        bool known = false;
+        for (const auto& [n, t] : kTypes)
+            if (type == n) par.type = t, known = true;
+        if (!known) return r.Fail(item, "unknown type " + Quote(type) + " (float, int, bool or trigger)");
+        if (par.type == Type::Bool || par.type == Type::Trigger) {
+            if (!r.Bool(p, "default", item, par.defaultBool)) return nullptr;
+        } else {
+            if (!r.Number(p, "default", item, par.defaultFloat)) return nullptr;
+            if (par.type == Type::Int) {
+                if (par.defaultFloat != std::trunc(par.defaultFloat))
+                    return r.Fail(item, "\"default\" is not a whole number");
+                par.defaultInt = static_cast<int>(par.defaultFloat);
+            }
+        }
         c->parameters.push_back(std::move(par));
     }
-    for (const Json& s : root.value("states", Json::array())) {
+
+    if (!root.contains("states")) return r.Fail("controller", "has no \"states\"");
+    if (!r.Array(root, "states", "controller", list)) return nullptr;
+    if (list->empty()) return r.Fail("controller", "has no states");
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Json& s = (*list)[i];
+        std::string item = "state " + std::to_string(i);
         State st;
-        if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
-            return fail("a state has no name");
-        st.name = s["name"];
+        if (!r.Object(s, item) || !r.String(s, "name", item, true, st.name)) return nullptr;
+        item = "state " + Quote(st.name);
+        if (!r.Keys(s, item, {"name", "length", "loop", "speed", "events"})) return nullptr;
+        if (c->FindState(st.name) >= 0) return r.Fail(item, "is defined twice");
         st.hash = StringToHash(st.name);
-        if (c->FindState(st.name) >= 0) return fail("state \"" + st.name + "\" is defined twice");
-        if (!number(s, "length", 1, st.length) || st.length <= 0 || !number(s, "speed", 1, st.speed))
-            return fail("state \"" + st.name + "\": length must be a positive number, speed a number");
-        st.loop = s.value("loop", true);
-        for (const Json& e : s.value("events", Json::array())) {
+        if (!r.Number(s, "length", item, st.length) || !r.Number(s, "speed", item, st.speed) ||
+            !r.Bool(s, "loop", item, st.loop))
+            return nullptr;
+        if (st.length <= 0) return r.Fail(item, "\"length\" must be more than 0 seconds");
+        const Json* events = nullptr;
+        if (!r.Array(s, "events", item, events)) return nullptr;
+        for (std::size_t k = 0; k < events->size(); ++k) {
+            const Json& e = (*events)[k];
+            std::string at = item + ", event " + std::to_string(k);
             ClipEvent ev;
-            if (!number(e, "time", 0, ev.time)) return fail("state \"" + st.name + "\": bad event time");
-            ev.function = e.value("function", "");
-            ev.stringParameter = e.value("string", "");
+            if (!r.Object(e, at) || !r.Keys(e, at, {"time", "function", "string"}) ||
+                !r.Number(e, "time", at, ev.time) || !r.String(e, "function", at, true, ev.function) ||
+                !r.String(e, "string", at, false, ev.stringParameter))
+                return nullptr;
+            if (ev.function.empty()) return r.Fail(at, "\"function\" is empty");
+            if (ev.time < 0 || ev.time > st.length)
+                return r.Fail(at, "time " + std::to_string(ev.time) + " lies outside the state's length");
             st.events.push_back(std::move(ev));
         }
         c->states.push_back(std::move(st));
     }
-    if (c->states.empty()) return fail("no states");
-    std::string def = root.value("defaultState", c->states[0].name);
+
+    std::string def = c->states[0].name;
+    if (!r.String(root, "defaultState", "controller", false, def)) return nullptr;
     c->defaultState = c->FindState(def);
-    if (c->defaultState < 0) return fail("default state \"" + def + "\" is not a state");
-    for (const Json& t : root.value("transitions", Json::array())) {
+    if (c->defaultState < 0) return r.Fail("controller", "default state " + Quote(def) + " is not a state");
+
+    if (!r.Array(root, "transitions", "controller", list)) return nullptr;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Json& t = (*list)[i];
+        std::string item = "transition " + std::to_string(i);
+        std::string from = "*", to;
+        if (!r.Object(t, item) || !r.Keys(t, item, {"from", "to", "hasExitTime", "exitTime", "conditions"}) ||
+            !r.String(t, "from", item, false, from) || !r.String(t, "to", item, true, to))
+            return nullptr;
+        item += " (" + Quote(from) + " -> " + Quote(to) + ")";
         Transition tr;
-        std::string from = t.value("from", "*"), to = t.value("to", "");
         tr.from = from == "*" ? -1 : c->FindState(from);
+        if (from != "*" && tr.from < 0) return r.Fail(item, "from a missing state " + Quote(from));
         tr.to = c->FindState(to);
-        if ((from != "*" && tr.from < 0) || tr.to < 0)
-            return fail("transition \"" + from + "\" -> \"" + to + "\" names a missing state");
-        tr.hasExitTime = t.value("hasExitTime", false);
-        if (!number(t, "exitTime", 1, tr.exitTime))
-            return fail("transition to \"" + to + "\": bad exit time");
-        for (const Json& k : t.value("conditions", Json::array())) {
+        if (tr.to < 0) return r.Fail(item, "to a missing state " + Quote(to));
+        if (!r.Bool(t, "hasExitTime", item, tr.hasExitTime) || !r.Number(t, "exitTime", item, tr.exitTime))
+            return nullptr;
+        if (tr.exitTime < 0) return r.Fail(item, "\"exitTime\" is negative");
+        const Json* conditions = nullptr;
+        if (!r.Array(t, "conditions", item, conditions)) return nullptr;
+        if (!tr.hasExitTime && conditions->empty())
+            return r.Fail(item, "has neither conditions nor an exit time, so it could never be taken");
+        for (std::size_t k = 0; k < conditions->size(); ++k) {
+            const Json& j = (*conditions)[k];
+            std::string at = item + ", condition " + std::to_string(k);
+            std::string param, mode = "if";
             Condition cond;
-            std::string param = k.value("parameter", "");
+            if (!r.Object(j, at) || !r.Keys(j, at, {"parameter", "mode", "threshold"}) ||
+                !r.String(j, "parameter", at, true, param) || !r.String(j, "mode", at, false, mode) ||
+                !r.Number(j, "threshold", at, cond.threshold))
+                return nullptr;
             cond.parameter = c->FindParameter(param);
-            if (cond.parameter < 0)
-                return fail("transition to \"" + to + "\": unknown parameter \"" + param + "\"");
-            std::string mode = k.value("mode", "if");
-            static const std::pair<const char*, Mode> kModes[] = {
-                {"if", Mode::If},     {"ifNot", Mode::IfNot},   {"greater", Mode::Greater},
-                {"less", Mode::Less}, {"equals", Mode::Equals}, {"notEqual", Mode::NotEqual}};
+            if (cond.parameter < 0) return r.Fail(at, "unknown parameter " + Quote(param));
             bool known = false;
             for (const auto& [n, m] : kModes)
                 if (mode == n) cond.mode = m, known = true;
-            if (!known) return fail("transition to \"" + to + "\": unknown mode \"" + mode + "\"");
-            if (!number(k, "threshold", 0, cond.threshold))
-                return fail("transition to \"" + to + "\": bad threshold");
+            if (!known) return r.Fail(at, "unknown mode " + Quote(mode));
+            Type type = c->parameters[cond.parameter].type;
+            if (!Compares(type, cond.mode))
+                return r.Fail(at, "mode " + Quote(mode) + " does not apply to the " + TypeName(type) +
+                                      " parameter " + Quote(param));
             tr.conditions.push_back(cond);
         }
         c->transitions.push_back(std::move(tr));

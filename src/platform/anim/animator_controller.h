@@ -1,15 +1,7 @@
 #pragma once
 // An animation state machine as an asset: parameters, states (each a clip of a length, looping or not,
-// with events at times) and transitions on triggers, booleans, floats, integers and exit time. Read from
-// JSON:
-//   { "parameters": [ {"name": "run", "type": "bool"} ],            types: float, int, bool, trigger
-//     "defaultState": "idle",
-//     "states": [ {"name": "idle", "length": 1, "loop": true, "speed": 1,
-//                  "events": [ {"time": 0.5, "function": "OnPostEvent", "string": "step"} ]} ],
-//     "transitions": [ {"from": "idle", "to": "run", "hasExitTime": false, "exitTime": 1,
-//                       "conditions": [ {"parameter": "run", "mode": "if"} ]} ] }
-//   "from": "*" is any state; modes: if, ifNot (bool, trigger), greater, less (float, int), equals,
-//   notEqual (int).
+// with events at times) and transitions on triggers, booleans, floats, integers and exit time. The file
+// format (`*.controller.json`) is described in docs/animator-controller-format.md.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,8 +49,9 @@ public:
         std::vector<Condition> conditions;
     };
 
+    // Validates the document; errors read "<file>: <item>: <problem>".
     static std::unique_ptr<AnimatorController> Parse(std::string_view json, std::string name,
-                                                     std::string* error);
+                                                     const std::string& file, std::string* error);
     // The state machine's name hash (FNV-1a over the UTF-8 bytes, as a signed 32-bit value).
     static std::int32_t StringToHash(std::string_view name);
 

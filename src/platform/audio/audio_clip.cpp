@@ -11,11 +11,10 @@ AudioClip::AudioClip(std::string name, std::shared_ptr<const ClipData> data) : m
 AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> data)
     : AudioClip(std::move(name), ClipData::FromSamples(channels, frequency, std::move(data))) {}
 
-std::unique_ptr<AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes, std::string name,
-                                             std::string* error) {
-    auto data = ClipData::Decode(bytes, name, error);
-    if (!data) return nullptr;
-    return std::make_unique<AudioClip>(std::move(name), std::move(data));
+Result<std::unique_ptr<AudioClip>> AudioClip::Decode(std::span<const std::uint8_t> bytes, std::string name) {
+    auto data = ClipData::Decode(bytes, name);
+    if (!data) return data.status();
+    return std::make_unique<AudioClip>(std::move(name), std::move(*data));
 }
 
 void RegisterAudioClipTypes() {

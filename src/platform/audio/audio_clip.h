@@ -9,6 +9,7 @@
 
 #include "platform/audio/clip_data.h"
 #include "platform/core/object.h"
+#include "platform/core/status.h"
 
 namespace platform {
 
@@ -17,9 +18,8 @@ public:
     AudioClip(std::string name, std::shared_ptr<const ClipData> data);
     // Decoded samples (interleaved floats).
     AudioClip(std::string name, int channels, int frequency, std::vector<float> data);
-    // Null with `error` set when the bytes are no sound libsndfile reads.
-    static std::unique_ptr<AudioClip> Decode(std::span<const std::uint8_t> bytes, std::string name,
-                                             std::string* error);
+    // An error when the bytes are no sound libsndfile reads.
+    static Result<std::unique_ptr<AudioClip>> Decode(std::span<const std::uint8_t> bytes, std::string name);
 
     // Seconds.
     float length() const { return static_cast<float>(m_Data->length()); }

@@ -34,15 +34,15 @@ AudioEngine::AudioEngine(const AudioEngineOptions& options)
     m_Buffer.resize(static_cast<std::size_t>(kRenderChunk) * MixerCore::kChannels);
 }
 
-std::unique_ptr<AudioEngine> AudioEngine::Create(const AudioEngineOptions& options, std::string* error) {
+Result<std::unique_ptr<AudioEngine>> AudioEngine::Create(const AudioEngineOptions& options) {
     std::unique_ptr<AudioEngine> engine(new AudioEngine(options));
-    if (engine->m_Output == AudioOutput::WavFile &&
-        !engine->m_Wav.Open(options.wavPath, engine->m_Rate, MixerCore::kChannels, error))
-        return nullptr;
+    if (engine->m_Output == AudioOutput::WavFile)
+        if (Status opened = engine->m_Wav.Open(options.wavPath, engine->m_Rate, MixerCore::kChannels);
+            !opened)
+            return opened;
     if (engine->m_Output == AudioOutput::Device) {
-        std::string why;
-        if (!engine->OpenDevice(&why)) {
-            Log::Warning("audio: no audio device opened (" + why + "); sound goes to no output");
+        if (Status opened = engine->OpenDevice(); !opened) {
+            Log::Warning("audio: no audio device opened (" + opened.message() + "); sound goes to no output");
             engine->m_Output = AudioOutput::None;
         }
     }
@@ -57,11 +57,8 @@ AudioEngine::~AudioEngine() {
     if (g_Current == this) g_Current = nullptr;
 }
 
-bool AudioEngine::OpenDevice(std::string* why) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        *why = SDL_GetError();
-        return false;
-    }
+Status AudioEngine::OpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Status::Error(SDL_GetError());
     SDL_AudioSpec want{};
     want.freq = m_Rate;
     want.format = AUDIO_F32SYS;
@@ -75,12 +72,12 @@ bool AudioEngine::OpenDevice(std::string* why) {
     SDL_AudioSpec have{};
     m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_Device == 0) {
-        *why = SDL_GetError();
+        Status failed = Status::Error(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return failed;
     }
     SDL_PauseAudioDevice(m_Device, 0);
-    return true;
+    return Status::Ok();
 }
 
 void AudioEngine::Wake() {

@@ -13,6 +13,7 @@
 #include "platform/audio/mixer_core.h"
 #include "platform/audio/spsc_queue.h"
 #include "platform/audio/wav_file_sink.h"
+#include "platform/core/status.h"
 #include "platform/core/world.h"
 
 namespace platform {
@@ -28,9 +29,9 @@ struct AudioEngineOptions {
 
 class AudioEngine {
 public:
-    // Null with `error` set when the WAV file cannot be created. A device that does not open falls back
-    // to no output with one warning.
-    static std::unique_ptr<AudioEngine> Create(const AudioEngineOptions& options, std::string* error);
+    // An error when the WAV file cannot be created. A device that does not open falls back to no output
+    // with one warning.
+    static Result<std::unique_ptr<AudioEngine>> Create(const AudioEngineOptions& options);
     // Finishes the output (a WAV file gets everything up to the last Advance).
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
@@ -65,7 +66,7 @@ public:
 
 private:
     explicit AudioEngine(const AudioEngineOptions& options);
-    bool OpenDevice(std::string* why);
+    Status OpenDevice();
     void Wake();
     void ThreadMain();
     void RenderTo(std::int64_t target);

@@ -23,10 +23,9 @@ AudioMixerGroup::AudioMixerGroup(AudioMixer* mixer, AudioMixerGroup* parent, std
     SetName(std::move(name));
 }
 
-std::unique_ptr<AudioMixer> AudioMixer::Parse(std::string_view json, std::string name, std::string* error) {
-    auto fail = [&](const std::string& why) -> std::unique_ptr<AudioMixer> {
-        if (error) *error = "audio mixer " + name + ": " + why;
-        return nullptr;
+Result<std::unique_ptr<AudioMixer>> AudioMixer::Parse(std::string_view json, std::string name) {
+    auto fail = [&](const std::string& why) -> Result<std::unique_ptr<AudioMixer>> {
+        return Status::Error("audio mixer " + name + ": " + why);
     };
     nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
     if (root.is_discarded() || !root.is_object()) return fail("not a JSON object");

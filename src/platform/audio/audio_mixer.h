@@ -13,6 +13,7 @@
 
 #include "platform/audio/audio_mixer_group.h"
 #include "platform/core/object.h"
+#include "platform/core/status.h"
 
 namespace platform {
 
@@ -20,8 +21,8 @@ class AudioEngine;
 
 class AudioMixer : public Object {
 public:
-    // Null with `error` set for text that is no mixer.
-    static std::unique_ptr<AudioMixer> Parse(std::string_view json, std::string name, std::string* error);
+    // An error for text that is no mixer.
+    static Result<std::unique_ptr<AudioMixer>> Parse(std::string_view json, std::string name);
     ~AudioMixer() override;
 
     // The groups in listing order (each group before the groups beneath it).

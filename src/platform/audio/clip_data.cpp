@@ -15,19 +15,14 @@ constexpr sf_count_t kMaxFrames = 192000LL * 600;
 
 }  // namespace
 
-std::shared_ptr<const ClipData> ClipData::Decode(std::span<const std::uint8_t> bytes, const std::string& name,
-                                                 std::string* error, double streamAboveSeconds) {
+Result<std::shared_ptr<const ClipData>> ClipData::Decode(std::span<const std::uint8_t> bytes,
+                                                         const std::string& name, double streamAboveSeconds) {
     SndfileMemory in(bytes);
-    if (!in.file()) {
-        if (error) *error = "audio clip " + name + ": " + sf_strerror(nullptr);
-        return nullptr;
-    }
+    if (!in.file()) return Status::Error("audio clip " + name + ": " + sf_strerror(nullptr));
     const SF_INFO& info = in.info();
     if (info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 || info.samplerate > 192000 ||
-        info.frames < 0 || info.frames > kMaxFrames) {
-        if (error) *error = "audio clip " + name + ": unsupported channel count, rate or length";
-        return nullptr;
-    }
+        info.frames < 0 || info.frames > kMaxFrames)
+        return Status::Error("audio clip " + name + ": unsupported channel count, rate or length");
     auto clip = std::make_shared<ClipData>();
     clip->m_Channels = info.channels;
     clip->m_Frequency = info.samplerate;
@@ -36,7 +31,7 @@ std::shared_ptr<const ClipData> ClipData::Decode(std::span<const std::uint8_t> b
         clip->m_Streamed = true;
         clip->m_Frames = info.frames;
         clip->m_Encoded.assign(bytes.begin(), bytes.end());
-        return clip;
+        return std::shared_ptr<const ClipData>(std::move(clip));
     }
     std::vector<float>& data = clip->m_Samples;
     data.resize(static_cast<std::size_t>(info.frames) * info.channels);
@@ -52,7 +47,7 @@ std::shared_ptr<const ClipData> ClipData::Decode(std::span<const std::uint8_t> b
         }
     }
     clip->m_Frames = static_cast<std::int64_t>(data.size() / info.channels);
-    return clip;
+    return std::shared_ptr<const ClipData>(std::move(clip));
 }
 
 std::shared_ptr<const ClipData> ClipData::FromSamples(int channels, int frequency,

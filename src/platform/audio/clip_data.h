@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "platform/core/status.h"
 
 namespace platform {
 
@@ -16,10 +17,10 @@ public:
     // Clips longer than this many seconds are streamed by default.
     static constexpr double kStreamAboveSeconds = 10.0;
 
-    // Reads a WAV, OGG, FLAC or MP3 file image; null with `error` set when libsndfile cannot read it.
-    static std::shared_ptr<const ClipData> Decode(std::span<const std::uint8_t> bytes,
-                                                  const std::string& name, std::string* error,
-                                                  double streamAboveSeconds = kStreamAboveSeconds);
+    // Reads a WAV, OGG, FLAC or MP3 file image; an error when libsndfile cannot read it.
+    static Result<std::shared_ptr<const ClipData>> Decode(std::span<const std::uint8_t> bytes,
+                                                          const std::string& name,
+                                                          double streamAboveSeconds = kStreamAboveSeconds);
     // Already decoded samples (never streamed).
     static std::shared_ptr<const ClipData> FromSamples(int channels, int frequency,
                                                        std::vector<float> samples);

@@ -2,22 +2,19 @@
 
 namespace platform {
 
-bool WavFileSink::Open(const std::string& path, int sampleRate, int channels, std::string* error) {
+Status WavFileSink::Open(const std::string& path, int sampleRate, int channels) {
     Close();
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     m_File = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!m_File) {
-        if (error) *error = "cannot write the audio file " + path + ": " + sf_strerror(nullptr);
-        return false;
-    }
+    if (!m_File) return Status::Error("cannot write the audio file " + path + ": " + sf_strerror(nullptr));
     // Full-scale floats map to full-scale integers; anything louder is clipped, not wrapped.
     sf_command(m_File, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     m_Path = path;
     m_Error.clear();
-    return true;
+    return Status::Ok();
 }
 
 bool WavFileSink::Write(const float* interleaved, int frames) {

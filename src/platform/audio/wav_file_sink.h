@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <string>
+#include "platform/core/status.h"
 
 namespace platform {
 
@@ -13,8 +14,8 @@ public:
     WavFileSink(const WavFileSink&) = delete;
     WavFileSink& operator=(const WavFileSink&) = delete;
 
-    // False with `error` set when the file cannot be created.
-    bool Open(const std::string& path, int sampleRate, int channels, std::string* error);
+    // An error when the file cannot be created.
+    Status Open(const std::string& path, int sampleRate, int channels);
     // False when writing failed (the first failure is kept in lastError()).
     bool Write(const float* interleaved, int frames);
     // Completes the header; further writes are ignored.

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/anim/animator_controller.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/content/content_paths.h"
 #include "platform/content/skeleton_data_asset.h"
@@ -33,26 +34,19 @@ std::string AssetName(std::string_view entry) {
 }
 
 // A sprite atlas from its sheet and the page beside it; `names` receives the entries' names.
-static std::unique_ptr<SpriteAtlas> BuildAtlas(const std::string& name, std::string_view text,
-                                               const std::string& path, const SiblingReader& sibling,
-                                               std::vector<std::string>* names, std::string* error) {
+static Result<std::unique_ptr<SpriteAtlas>> BuildAtlas(const std::string& name, std::string_view text,
+                                                       const std::string& path, const SiblingReader& sibling,
+                                                       std::vector<std::string>* names) {
     auto sheet = SpriteAtlas::ParseSheet(text);
-    if (!sheet) {
-        if (error) *error = sheet.message();
-        return nullptr;
-    }
+    if (!sheet) return sheet.status();
     std::string pagePath = ResolveBeside(path, sheet->page);
-    if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath)) {
-        if (error) *error = "sprite atlas " + name + ": page \"" + sheet->page + "\" is not a relative path";
-        return nullptr;
-    }
-    auto page = sibling(pagePath, error);
-    if (!page) return nullptr;
+    if (!IsSafeRelativePath(sheet->page) || !IsSafeRelativePath(pagePath))
+        return Status::Error("sprite atlas " + name + ": page \"" + sheet->page +
+                             "\" is not a relative path");
+    auto page = sibling(pagePath);
+    if (!page) return page.status();
     auto tex = Texture2D::Decode(*page, AssetName(pagePath));
-    if (!tex) {
-        if (error) *error = tex.message();
-        return nullptr;
-    }
+    if (!tex) return tex.status();
     if (names)
         for (const auto& e : sheet->entries) names->push_back(e.name);
     return std::make_unique<SpriteAtlas>(name, std::move(*tex), std::move(sheet->entries),
@@ -72,27 +66,23 @@ void RegisterAssetBuilder(ResourceType type, AssetTypeBuilder builder) {
 }
 
 // Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
-bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, const std::string& path,
-                const SiblingReader& sibling, const TemplateFileReader& templates,
-                std::unique_ptr<Object>& asset, SceneObject*& templ,
-                std::vector<std::unique_ptr<Object>>& parts, std::string* error) {
-    auto fail = [error](const Status& status) {
-        if (error) *error = status.message();
-        return false;
-    };
+Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, const std::string& path,
+                  const SiblingReader& sibling, const TemplateFileReader& templates,
+                  std::unique_ptr<Object>& asset, SceneObject*& templ,
+                  std::vector<std::unique_ptr<Object>>& parts) {
     switch (type) {
         case ResourceType::TextAsset:
             asset = std::make_unique<TextAsset>(name, std::string(AsText(bytes)));
-            return true;
+            return Status::Ok();
         case ResourceType::Texture: {
             auto tex = Texture2D::Decode(bytes, name);
-            if (!tex) return fail(tex.status());
+            if (!tex) return tex.status();
             asset = std::move(*tex);
-            return true;
+            return Status::Ok();
         }
         case ResourceType::Sprite: {
             auto decoded = Texture2D::Decode(bytes, name);
-            if (!decoded) return fail(decoded.status());
+            if (!decoded) return decoded.status();
             std::unique_ptr<Texture2D> tex = std::move(*decoded);
             // The sprite covers the whole picture; the texture stays with it.
             Rect rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()));
@@ -100,31 +90,31 @@ bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, 
             sprite->SetTexture(tex.get());
             asset = std::move(sprite);
             parts.push_back(std::move(tex));
-            return true;
+            return Status::Ok();
         }
         case ResourceType::SpriteAtlas: {
-            auto atlas = BuildAtlas(name, AsText(bytes), path, sibling, nullptr, error);
-            if (!atlas) return false;
-            asset = std::move(atlas);
-            return true;
+            auto atlas = BuildAtlas(name, AsText(bytes), path, sibling, nullptr);
+            if (!atlas) return atlas.status();
+            asset = std::move(*atlas);
+            return Status::Ok();
         }
         case ResourceType::Material: {
             auto mat = Material::Parse(AsText(bytes), name);
-            if (!mat) return fail(mat.status());
+            if (!mat) return mat.status();
             asset = std::move(*mat);
-            return true;
+            return Status::Ok();
         }
         case ResourceType::AudioClip: {
-            auto clip = AudioClip::Decode(bytes, name, error);
-            if (!clip) return false;
-            asset = std::move(clip);
-            return true;
+            auto clip = AudioClip::Decode(bytes, name);
+            if (!clip) return clip.status();
+            asset = std::move(*clip);
+            return Status::Ok();
         }
         case ResourceType::VideoClip: {
             auto clip = VideoClip::Parse(AsText(bytes), name);
-            if (!clip) return fail(clip.status());
+            if (!clip) return clip.status();
             asset = std::move(*clip);
-            return true;
+            return Status::Ok();
         }
         case ResourceType::SkeletonData: {
             // The atlas the skeleton names is read with it, so a missing region is refused at load.
@@ -133,48 +123,51 @@ bool BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes, 
             std::string atlasFile = SkeletonJson::AtlasOf(AsText(bytes));
             if (!atlasFile.empty()) {
                 std::string atlasPath = ResolveBeside(path, atlasFile);
-                if (!IsSafeRelativePath(atlasFile) || !IsSafeRelativePath(atlasPath)) {
-                    if (error)
-                        *error = path + ": skeleton: atlas \"" + atlasFile + "\" is not a relative path";
-                    return false;
-                }
-                auto sheet = sibling(atlasPath, error);
-                if (!sheet) return false;
-                atlas = BuildAtlas(AssetName(atlasPath), AsText(*sheet), atlasPath, sibling, &regions, error);
-                if (!atlas) return false;
+                if (!IsSafeRelativePath(atlasFile) || !IsSafeRelativePath(atlasPath))
+                    return Status::Error(path + ": skeleton: atlas \"" + atlasFile +
+                                         "\" is not a relative path");
+                auto sheet = sibling(atlasPath);
+                if (!sheet) return sheet.status();
+                auto built = BuildAtlas(AssetName(atlasPath), AsText(*sheet), atlasPath, sibling, &regions);
+                if (!built) return built.status();
+                atlas = std::move(*built);
             }
-            auto data = SkeletonDataAsset::Parse(
-                AsText(bytes), name, path, atlasFile.empty() ? nullptr : &regions, std::move(atlas), error);
-            if (!data) return false;
-            asset = std::move(data);
-            return true;
+            auto data = SkeletonDataAsset::Parse(AsText(bytes), name, path,
+                                                 atlasFile.empty() ? nullptr : &regions, std::move(atlas));
+            if (!data) return data.status();
+            asset = std::move(*data);
+            return Status::Ok();
+        }
+        case ResourceType::AnimatorController: {
+            std::string error;
+            auto controller = AnimatorController::Parse(AsText(bytes), name, path, &error);
+            if (!controller) return Status::Error(std::move(error));
+            asset = std::move(controller);
+            return Status::Ok();
         }
         case ResourceType::Template: {
-            if (!templates) {
-                if (error) *error = "template " + name + ": no scene file reader is installed";
-                return false;
-            }
-            templ = templates(AsText(bytes), name, error);
-            return templ != nullptr;
+            if (!templates) return Status::Error("template " + name + ": no scene file reader is installed");
+            auto read = templates(AsText(bytes), name);
+            if (!read) return read.status();
+            templ = *read;
+            return Status::Ok();
         }
         case ResourceType::Shader:
         case ResourceType::Font: {
             auto it = TypeBuilders().find(type);
-            if (it == TypeBuilders().end()) {
-                if (error)
-                    *error = std::string(ResourceTypeName(type)) + " " + name +
-                             ": this program does not link the module that reads the type";
-                return false;
-            }
-            asset = it->second(name, bytes, error);
-            return asset != nullptr;
+            if (it == TypeBuilders().end())
+                return Status::Error(std::string(ResourceTypeName(type)) + " " + name +
+                                     ": this program does not link the module that reads the type");
+            std::string error;
+            asset = it->second(name, bytes, &error);
+            if (!asset) return Status::Error(std::move(error));
+            return Status::Ok();
         }
         case ResourceType::Scene:
         case ResourceType::Bundle:
             break;
     }
-    if (error) *error = std::string(ResourceTypeName(type)) + " " + name + " cannot be loaded as an asset";
-    return false;
+    return Status::Error(std::string(ResourceTypeName(type)) + " " + name + " cannot be loaded as an asset");
 }
 
 }  // namespace platform

@@ -11,12 +11,12 @@
 
 #include "platform/content/asset_loader.h"
 #include "platform/content/resource_location.h"
+#include "platform/core/status.h"
 
 namespace platform {
 
 // Reads another file beside the one being built (an atlas page, a skeleton's atlas).
-using SiblingReader =
-    std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path, std::string* error)>;
+using SiblingReader = std::function<Result<std::vector<std::uint8_t>>(const std::string& path)>;
 
 // The asset name of a file: "ui/icons/coin.png" -> "coin"; "Lua/main.lua.bytes" -> "main.lua".
 std::string AssetName(std::string_view entry);
@@ -28,10 +28,10 @@ using AssetTypeBuilder = std::function<std::unique_ptr<Object>(
 void RegisterAssetBuilder(ResourceType type, AssetTypeBuilder builder);
 
 // Builds into `asset` (or `templ` for templates, which belong to the world); `parts` receives what the
-// asset points at (a sprite's texture). False with *error when the bytes are not of the type.
-bool BuildAsset(ResourceType type, const std::string& name, const std::vector<std::uint8_t>& bytes,
-                const std::string& path, const SiblingReader& sibling, const TemplateFileReader& templates,
-                std::unique_ptr<Object>& asset, SceneObject*& templ,
-                std::vector<std::unique_ptr<Object>>& parts, std::string* error);
+// asset points at (a sprite's texture). An error when the bytes are not of the type.
+Status BuildAsset(ResourceType type, const std::string& name, const std::vector<std::uint8_t>& bytes,
+                  const std::string& path, const SiblingReader& sibling, const TemplateFileReader& templates,
+                  std::unique_ptr<Object>& asset, SceneObject*& templ,
+                  std::vector<std::unique_ptr<Object>>& parts);
 
 }  // namespace platform

@@ -63,7 +63,11 @@ AssetBundleCreateRequest::AssetBundleCreateRequest(std::filesystem::path file) :
         static std::mutex openLock;
         Outcome out;
         std::lock_guard<std::mutex> lock(openLock);
-        out.bundle = ContentBundle::Open(path, &out.error);
+        auto opened = ContentBundle::Open(path);
+        if (opened)
+            out.bundle = std::move(*opened);
+        else
+            out.error = opened.message();
         return out;
     });
 }
@@ -90,13 +94,12 @@ std::unique_ptr<AssetBundle> AssetBundleCreateRequest::TakeAssetBundle() {
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& file) {
-    std::string error;
-    auto opened = ContentBundle::Open(file, &error);
+    auto opened = ContentBundle::Open(file);
     if (!opened) {
-        Log::Error("asset bundle: cannot read " + file.string() + ": " + error);
+        Log::Error("asset bundle: cannot read " + file.string() + ": " + opened.message());
         return nullptr;
     }
-    auto bundle = std::make_unique<AssetBundle>(std::move(opened));
+    auto bundle = std::make_unique<AssetBundle>(std::move(*opened));
     bundle->SetName(file.filename().string());
     return bundle;
 }
@@ -151,20 +154,19 @@ std::shared_ptr<BundleAsset> AssetBundle::LoadAsset(std::string_view assetName,
     }
     auto entry = FindEntry(assetName);
     if (!entry) return nullptr;
-    std::string error;
-    auto bytes = m_Bundle->Read(*entry, &error);
+    auto bytes = m_Bundle->Read(*entry);
     if (!bytes) {
-        Log::Error("asset bundle " + name() + ": " + error);
+        Log::Error("asset bundle " + name() + ": " + bytes.message());
         return nullptr;
     }
     const ContentBundle& bundle = *m_Bundle;
-    SiblingReader sibling = [&bundle](const std::string& path, std::string* err) {
-        return bundle.Read(path, err);
-    };
+    SiblingReader sibling = [&bundle](const std::string& path) { return bundle.Read(path); };
     auto asset = std::make_shared<BundleAsset>();
-    if (!BuildAsset(type.value_or(TypeOfAsset(*entry)), BaseName(*entry), *bytes, *entry, sibling,
-                    &SceneFile::ReadTemplate, asset->m_Asset, asset->m_Template, asset->m_Parts, &error)) {
-        Log::Error("asset bundle " + name() + ": " + *entry + ": " + error);
+    if (Status built =
+            BuildAsset(type.value_or(TypeOfAsset(*entry)), BaseName(*entry), *bytes, *entry, sibling,
+                       &SceneFile::ReadTemplate, asset->m_Asset, asset->m_Template, asset->m_Parts);
+        !built) {
+        Log::Error("asset bundle " + name() + ": " + *entry + ": " + built.message());
         return nullptr;
     }
     std::erase_if(m_Loaded, [](const std::weak_ptr<BundleAsset>& w) { return w.expired(); });

@@ -79,15 +79,13 @@ void AssetLoader::SetSceneFileReaders(TemplateFileReader templates, SceneFileRea
     m_SceneReader = std::move(scenes);
 }
 
-bool AssetLoader::MakeAsset(const ResourceLocation& location, const ContentBundle& bundle, LoadedAsset& into,
-                            std::string* error) {
-    auto bytes = bundle.Read(location.InternalId, error);
-    if (!bytes) return false;
-    SiblingReader sibling = [&bundle](const std::string& path, std::string* err) {
-        return bundle.Read(path, err);
-    };
+Status AssetLoader::MakeAsset(const ResourceLocation& location, const ContentBundle& bundle,
+                              LoadedAsset& into) {
+    auto bytes = bundle.Read(location.InternalId);
+    if (!bytes) return bytes.status();
+    SiblingReader sibling = [&bundle](const std::string& path) { return bundle.Read(path); };
     return BuildAsset(into.type, AssetName(location.InternalId), *bytes, location.InternalId, sibling,
-                      m_TemplateReader, into.asset, into.templ, into.parts, error);
+                      m_TemplateReader, into.asset, into.templ, into.parts);
 }
 
 void AssetLoader::LoadLocation(const LocationPtr& location,
@@ -141,7 +139,11 @@ void AssetLoader::LoadLocation(const LocationPtr& location,
                     if (it == m_Assets.end()) return;
                     std::unique_ptr<LoadedAsset>& slot = it->second;
                     std::string error = gather->error;
-                    if (error.empty() && MakeAsset(*location, *gather->bundles[0], *slot, &error)) {
+                    if (error.empty()) {
+                        if (Status made = MakeAsset(*location, *gather->bundles[0], *slot); !made)
+                            error = made.message();
+                    }
+                    if (error.empty()) {
                         slot->bundles = std::move(gather->bundles);
                         slot->loading = false;
                         m_AssetOwners[slot->object()] = location.get();
@@ -352,19 +354,18 @@ AsyncOperation<SceneInstance> AssetLoader::LoadSceneAsync(const std::string& key
                 return;
             }
             std::string error;
-            auto text = opened.Result()->ReadText(location->InternalId, &error);
+            auto text = opened.Result()->ReadText(location->InternalId);
             if (!text) {
-                Log::Warning("content: " + error);
-                op.Fail(error);
+                Log::Warning("content: " + text.message());
+                op.Fail(text.message());
                 return;
             }
             SceneFileReader reader = m_SceneReader;
             auto json = std::make_shared<std::string>(std::move(*text));
             SceneManager::RegisterSceneSource(key, [reader, json, key](Scene& scene) {
-                std::string err;
-                if (reader(*json, scene, &err)) return true;
-                Log::Error("content: scene " + key + ": " + err);
-                return false;
+                Status read = reader(*json, scene);
+                if (!read) Log::Error("content: scene " + key + ": " + read.message());
+                return read.ok();
             });
             auto pending = std::make_unique<PendingScene>();
             pending->op = op;
@@ -401,31 +402,26 @@ std::optional<std::string> AssetLoader::LoadBuiltinText(std::string_view name) c
     return ReadFileText(*file);
 }
 
-std::unique_ptr<AssetLoader::LoadedAsset> AssetLoader::BuildBuiltin(const fs::path& file,
-                                                                    std::string_view name, ResourceType type,
-                                                                    std::string* error) {
+Result<std::unique_ptr<AssetLoader::LoadedAsset>> AssetLoader::BuildBuiltin(const fs::path& file,
+                                                                            std::string_view name,
+                                                                            ResourceType type) {
     auto text = ReadFileText(file);
-    if (!text) {
-        if (error) *error = "cannot read " + file.string();
-        return nullptr;
-    }
+    if (!text) return Status::Error("cannot read " + file.string());
     Bytes bytes(text->begin(), text->end());
     fs::path folder = file.parent_path();
-    SiblingReader sibling = [folder](const std::string& path, std::string* err) -> std::optional<Bytes> {
+    SiblingReader sibling = [folder](const std::string& path) -> Result<Bytes> {
         auto t = ReadFileText(folder / path);
-        if (!t) {
-            if (err) *err = "cannot read " + (folder / path).string();
-            return std::nullopt;
-        }
+        if (!t) return Status::Error("cannot read " + (folder / path).string());
         return Bytes(t->begin(), t->end());
     };
     auto entry = std::make_unique<LoadedAsset>();
     entry->type = type;
     entry->loading = false;
     entry->holds = 1;
-    if (!BuildAsset(type, std::string(name), bytes, file.filename().string(), sibling, m_TemplateReader,
-                    entry->asset, entry->templ, entry->parts, error))
-        return nullptr;
+    if (Status built = BuildAsset(type, std::string(name), bytes, file.filename().string(), sibling,
+                                  m_TemplateReader, entry->asset, entry->templ, entry->parts);
+        !built)
+        return built;
     return entry;
 }
 
@@ -434,14 +430,13 @@ Object* AssetLoader::LoadBuiltinAsset(std::string_view name, ResourceType type) 
     if (auto it = m_BuiltinAssets.find(cacheKey); it != m_BuiltinAssets.end()) return it->second->object();
     auto file = FindBuiltinResource(name);
     if (!file) return nullptr;
-    std::string error;
-    auto entry = BuildBuiltin(*file, LastSegment(name), type, &error);
+    auto entry = BuildBuiltin(*file, LastSegment(name), type);
     if (!entry) {
-        Log::Error("content: built-in resource " + std::string(name) + ": " + error);
+        Log::Error("content: built-in resource " + std::string(name) + ": " + entry.message());
         return nullptr;
     }
-    Object* obj = entry->object();
-    m_BuiltinAssets[cacheKey] = std::move(entry);
+    Object* obj = (*entry)->object();
+    m_BuiltinAssets[cacheKey] = std::move(*entry);
     return obj;
 }
 
@@ -468,9 +463,8 @@ Object* AssetLoader::ResolveAssetNow(const std::string& address, std::optional<R
         auto entry = std::make_unique<LoadedAsset>();
         entry->location = location;
         entry->type = location->Type;
-        std::string error;
-        if (!MakeAsset(*location, *bundle, *entry, &error)) {
-            Log::Warning("content: " + error);
+        if (Status made = MakeAsset(*location, *bundle, *entry); !made) {
+            Log::Warning("content: " + made.message());
             continue;
         }
         entry->bundles.push_back(bundle);

@@ -16,6 +16,7 @@
 #include "platform/core/async_operation.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_manager.h"
+#include "platform/core/status.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 
@@ -41,8 +42,8 @@ struct SceneInstance {
 // Builders of templates and scenes from scene files (JSON). Templates are roots made with
 // SceneObject::CreateTemplate; scenes are built into the scene being loaded.
 using TemplateFileReader =
-    std::function<SceneObject*(std::string_view json, const std::string& name, std::string* error)>;
-using SceneFileReader = std::function<bool(std::string_view json, Scene& scene, std::string* error)>;
+    std::function<Result<SceneObject*>(std::string_view json, const std::string& name)>;
+using SceneFileReader = std::function<Status(std::string_view json, Scene& scene)>;
 
 class AssetLoader {
 public:
@@ -88,11 +89,10 @@ private:
     };
 
     // Builds the asset of a location from its opened bundles.
-    bool MakeAsset(const ResourceLocation& location, const ContentBundle& bundle, LoadedAsset& into,
-                   std::string* error);
+    Status MakeAsset(const ResourceLocation& location, const ContentBundle& bundle, LoadedAsset& into);
     void LoadLocation(const LocationPtr& location, std::function<void(Object*, const std::string&)> done);
-    std::unique_ptr<LoadedAsset> BuildBuiltin(const std::filesystem::path& file, std::string_view name,
-                                              ResourceType type, std::string* error);
+    Result<std::unique_ptr<LoadedAsset>> BuildBuiltin(const std::filesystem::path& file,
+                                                      std::string_view name, ResourceType type);
 
     BundleStore& m_Bundles;
     const CatalogRegistry& m_Catalogs;

@@ -119,13 +119,13 @@ AsyncOperation<std::shared_ptr<ContentBundle>> BundleStore::OpenBundle(const Loc
     }
     auto op = Op::Create("OpenBundle " + bundle->PrimaryKey);
     auto finish = [this, op, key](const fs::path& file) mutable {
-        std::string error;
-        std::shared_ptr<ContentBundle> open = ContentBundle::Open(file, &error);
-        if (!open) {
-            Log::Error("content: " + error);
-            op.Fail(error);
+        auto opened = ContentBundle::Open(file);
+        if (!opened) {
+            Log::Error("content: " + opened.message());
+            op.Fail(opened.message());
             return;
         }
+        std::shared_ptr<ContentBundle> open = std::move(*opened);
         m_OpenBundles[key] = open;
         op.Succeed(std::move(open));
     };

@@ -18,10 +18,6 @@ struct ContentBundle::Archive {
 
 namespace {
 
-void SetError(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-}
-
 std::string ZipErrorText(int code) {
     zip_error_t err;
     zip_error_init_with_code(&err, code);
@@ -40,42 +36,40 @@ bool IsSafeEntryName(std::string_view name) {
 
 ContentBundle::~ContentBundle() = default;
 
-std::unique_ptr<ContentBundle> ContentBundle::Open(const std::filesystem::path& file, std::string* error) {
+Result<std::unique_ptr<ContentBundle>> ContentBundle::Open(const std::filesystem::path& file) {
     int code = 0;
     auto archive = std::make_unique<Archive>();
     archive->zip = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive->zip) {
-        SetError(error, "bundle " + file.string() + ": " + ZipErrorText(code));
-        return nullptr;
+        return Status::Error("bundle " + file.string() + ": " + ZipErrorText(code));
     }
-    return Finish(std::move(archive), file.filename().string(), error);
+    return Finish(std::move(archive), file.filename().string());
 }
 
-std::unique_ptr<ContentBundle> ContentBundle::OpenMemory(std::span<const std::uint8_t> bytes,
-                                                         std::string* error) {
+Result<std::unique_ptr<ContentBundle>> ContentBundle::OpenMemory(std::span<const std::uint8_t> bytes) {
     auto archive = std::make_unique<Archive>();
     archive->memory.assign(bytes.begin(), bytes.end());
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(archive->memory.data(), archive->memory.size(), 0, &err);
     if (!src) {
-        SetError(error, std::string("bundle in memory: ") + zip_error_strerror(&err));
+        Status failed = Status::Error(std::string("bundle in memory: ") + zip_error_strerror(&err));
         zip_error_fini(&err);
-        return nullptr;
+        return failed;
     }
     archive->zip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!archive->zip) {
-        SetError(error, std::string("bundle in memory: ") + zip_error_strerror(&err));
+        Status failed = Status::Error(std::string("bundle in memory: ") + zip_error_strerror(&err));
         zip_source_free(src);
         zip_error_fini(&err);
-        return nullptr;
+        return failed;
     }
     zip_error_fini(&err);
-    return Finish(std::move(archive), "memory", error);
+    return Finish(std::move(archive), "memory");
 }
 
-std::unique_ptr<ContentBundle> ContentBundle::Finish(std::unique_ptr<Archive> archive, std::string name,
-                                                     std::string* error) {
+Result<std::unique_ptr<ContentBundle>> ContentBundle::Finish(std::unique_ptr<Archive> archive,
+                                                             std::string name) {
     zip_int64_t count = zip_get_num_entries(archive->zip, 0);
     std::unique_ptr<ContentBundle> bundle(new ContentBundle());
     bundle->m_Name = std::move(name);
@@ -83,14 +77,12 @@ std::unique_ptr<ContentBundle> ContentBundle::Finish(std::unique_ptr<Archive> ar
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* entry = zip_get_name(archive->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!entry) {
-            SetError(error,
-                     "bundle " + bundle->m_Name + ": unreadable entry name at index " + std::to_string(i));
-            return nullptr;
+            return Status::Error("bundle " + bundle->m_Name + ": unreadable entry name at index " +
+                                 std::to_string(i));
         }
         if (!IsSafeEntryName(entry)) {
-            SetError(error, "bundle " + bundle->m_Name + ": refused entry \"" + std::string(entry) +
-                                "\" (absolute path or \"..\")");
-            return nullptr;
+            return Status::Error("bundle " + bundle->m_Name + ": refused entry \"" + std::string(entry) +
+                                 "\" (absolute path or \"..\")");
         }
         bundle->m_Entries.emplace_back(entry);
     }
@@ -111,40 +103,34 @@ std::optional<std::uint64_t> ContentBundle::EntrySize(std::string_view entry) co
     return st.size;
 }
 
-std::optional<std::vector<std::uint8_t>> ContentBundle::Read(std::string_view entry,
-                                                             std::string* error) const {
+Result<std::vector<std::uint8_t>> ContentBundle::Read(std::string_view entry) const {
     std::string name(entry);
     zip_int64_t index = zip_name_locate(m_Archive->zip, name.c_str(), ZIP_FL_ENC_RAW);
     if (index < 0) {
-        SetError(error, "bundle " + m_Name + ": no entry \"" + name + "\"");
-        return std::nullopt;
+        return Status::Error("bundle " + m_Name + ": no entry \"" + name + "\"");
     }
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(m_Archive->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
         !(st.valid & ZIP_STAT_SIZE)) {
-        SetError(error, "bundle " + m_Name + ": cannot read the size of \"" + name + "\"");
-        return std::nullopt;
+        return Status::Error("bundle " + m_Name + ": cannot read the size of \"" + name + "\"");
     }
     if (st.size > kMaxEntrySize) {
-        SetError(error, "bundle " + m_Name + ": entry \"" + name + "\" is refused: it unpacks to " +
-                            std::to_string(st.size) + " bytes, more than " + std::to_string(kMaxEntrySize));
-        return std::nullopt;
+        return Status::Error("bundle " + m_Name + ": entry \"" + name + "\" is refused: it unpacks to " +
+                             std::to_string(st.size) + " bytes, more than " + std::to_string(kMaxEntrySize));
     }
     if (st.size >= kRatioCheckedFrom) {
         const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
         if (packed == 0 || st.size / packed > kMaxCompressionRatio) {
-            SetError(error, "bundle " + m_Name + ": entry \"" + name + "\" is refused: " +
-                                std::to_string(packed) + " bytes unpack to " + std::to_string(st.size) +
-                                ", more than " + std::to_string(kMaxCompressionRatio) + " to one");
-            return std::nullopt;
+            return Status::Error("bundle " + m_Name + ": entry \"" + name + "\" is refused: " +
+                                 std::to_string(packed) + " bytes unpack to " + std::to_string(st.size) +
+                                 ", more than " + std::to_string(kMaxCompressionRatio) + " to one");
         }
     }
     zip_file_t* f = zip_fopen_index(m_Archive->zip, static_cast<zip_uint64_t>(index), 0);
     if (!f) {
-        SetError(error,
-                 "bundle " + m_Name + ": cannot open \"" + name + "\": " + zip_strerror(m_Archive->zip));
-        return std::nullopt;
+        return Status::Error("bundle " + m_Name + ": cannot open \"" + name +
+                             "\": " + zip_strerror(m_Archive->zip));
     }
     // The declared size is only a hint: read in chunks and insist on getting exactly that many bytes.
     std::vector<std::uint8_t> out;
@@ -167,16 +153,15 @@ std::optional<std::vector<std::uint8_t>> ContentBundle::Read(std::string_view en
     std::string ferr = ok ? std::string() : zip_file_strerror(f);
     zip_fclose(f);
     if (!ok || out.size() != st.size) {
-        SetError(error, "bundle " + m_Name + ": entry \"" + name + "\" is damaged" +
-                            (ferr.empty() ? std::string() : ": " + ferr));
-        return std::nullopt;
+        return Status::Error("bundle " + m_Name + ": entry \"" + name + "\" is damaged" +
+                             (ferr.empty() ? std::string() : ": " + ferr));
     }
     return out;
 }
 
-std::optional<std::string> ContentBundle::ReadText(std::string_view entry, std::string* error) const {
-    auto bytes = Read(entry, error);
-    if (!bytes) return std::nullopt;
+Result<std::string> ContentBundle::ReadText(std::string_view entry) const {
+    auto bytes = Read(entry);
+    if (!bytes) return bytes.status();
     return std::string(bytes->begin(), bytes->end());
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/status.h"
+
 namespace platform {
 
 class ContentBundle {
@@ -22,9 +24,9 @@ public:
     static constexpr std::uint64_t kRatioCheckedFrom = 16ull << 20;
     static constexpr std::uint64_t kMaxCompressionRatio = 100;
 
-    static std::unique_ptr<ContentBundle> Open(const std::filesystem::path& file, std::string* error);
+    static Result<std::unique_ptr<ContentBundle>> Open(const std::filesystem::path& file);
     // Reads from a copy of the bytes (for bundles already in memory, and the fuzz target).
-    static std::unique_ptr<ContentBundle> OpenMemory(std::span<const std::uint8_t> bytes, std::string* error);
+    static Result<std::unique_ptr<ContentBundle>> OpenMemory(std::span<const std::uint8_t> bytes);
 
     ~ContentBundle();
     ContentBundle(const ContentBundle&) = delete;
@@ -35,15 +37,14 @@ public:
     bool Contains(std::string_view entry) const;
     // Uncompressed size as the archive declares it.
     std::optional<std::uint64_t> EntrySize(std::string_view entry) const;
-    // The whole entry; nothing (and *error) when it is missing, too large or damaged.
-    std::optional<std::vector<std::uint8_t>> Read(std::string_view entry, std::string* error) const;
-    std::optional<std::string> ReadText(std::string_view entry, std::string* error) const;
+    // The whole entry; an error when it is missing, too large or damaged.
+    Result<std::vector<std::uint8_t>> Read(std::string_view entry) const;
+    Result<std::string> ReadText(std::string_view entry) const;
 
 private:
     struct Archive;
     ContentBundle() = default;
-    static std::unique_ptr<ContentBundle> Finish(std::unique_ptr<Archive> archive, std::string name,
-                                                 std::string* error);
+    static Result<std::unique_ptr<ContentBundle>> Finish(std::unique_ptr<Archive> archive, std::string name);
     std::unique_ptr<Archive> m_Archive;
     std::string m_Name;
     std::vector<std::string> m_Entries;

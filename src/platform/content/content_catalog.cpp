@@ -29,6 +29,7 @@ constexpr TypeName kTypeNames[] = {
     {ResourceType::AudioClip, "AudioClip"},
     {ResourceType::VideoClip, "VideoClip"},
     {ResourceType::SkeletonData, "SkeletonData"},
+    {ResourceType::AnimatorController, "AnimatorController"},
     {ResourceType::Shader, "Shader"},
     {ResourceType::Font, "Font"},
 };

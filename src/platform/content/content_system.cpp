@@ -1,5 +1,6 @@
 #include "platform/content/content_system.h"
 
+#include "platform/anim/animator_controller.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/content/content_bundle.h"
 #include "platform/content/skeleton_data_asset.h"
@@ -34,6 +35,7 @@ std::optional<ResourceType> ResourceTypeOf(const TypeRef& expected) {
     if (t == typeid(VideoClip)) return ResourceType::VideoClip;
     if (t == typeid(TextAsset)) return ResourceType::TextAsset;
     if (t == typeid(SkeletonDataAsset)) return ResourceType::SkeletonData;
+    if (t == typeid(AnimatorController)) return ResourceType::AnimatorController;
     if (t == typeid(SceneObject)) return ResourceType::Template;
     return std::nullopt;
 }
@@ -123,10 +125,8 @@ AsyncOperation<int> ContentSystem::CleanBundleCache() {
     return m_Bundles.CleanBundleCache();
 }
 
-bool ContentSystem::ClearCache(std::string* error) {
-    Status cleared = m_Bundles.ClearCache();
-    if (!cleared && error) *error = cleared.message();
-    return cleared.ok();
+Status ContentSystem::ClearCache() {
+    return m_Bundles.ClearCache();
 }
 
 std::optional<fs::path> ContentSystem::FindBuiltinResource(std::string_view name) const {

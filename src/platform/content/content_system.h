@@ -47,6 +47,7 @@ class Material;
 class AudioClip;
 class VideoClip;
 class SkeletonDataAsset;
+class AnimatorController;
 
 // The catalog type each asset class is loaded from.
 template <class T>
@@ -82,6 +83,10 @@ struct ContentAssetType<VideoClip> {
 template <>
 struct ContentAssetType<SkeletonDataAsset> {
     static constexpr ResourceType value = ResourceType::SkeletonData;
+};
+template <>
+struct ContentAssetType<AnimatorController> {
+    static constexpr ResourceType value = ResourceType::AnimatorController;
 };
 template <>
 struct ContentAssetType<SceneObject> {
@@ -156,8 +161,8 @@ public:
     // Deletes cached bundles and catalogs that neither a registered locator nor the catalog activated at
     // start-up refers to. Answers with the number of files removed.
     AsyncOperation<int> CleanBundleCache();
-    // Deletes the whole cache (downloads in progress are abandoned).
-    bool ClearCache(std::string* error = nullptr);
+    // Deletes the whole cache (downloads in progress are abandoned); a failure is logged as well.
+    Status ClearCache();
 
     // Locations of a key over all locators (of one type, or all).
     std::vector<LocationPtr> Locate(std::string_view key,

@@ -22,6 +22,7 @@ enum class ResourceType : int {
     AudioClip,
     VideoClip,
     SkeletonData,
+    AnimatorController,
     // Built by the modules that own the classes (render, text) through RegisterAssetBuilder.
     Shader,
     Font,

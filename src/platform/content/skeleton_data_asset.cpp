@@ -17,13 +17,13 @@ SkeletonDataAsset::SkeletonDataAsset(std::string name, std::shared_ptr<const Ske
 
 SkeletonDataAsset::~SkeletonDataAsset() = default;
 
-std::unique_ptr<SkeletonDataAsset> SkeletonDataAsset::Parse(std::string_view text, std::string name,
-                                                            const std::string& file,
-                                                            const std::vector<std::string>* regions,
-                                                            std::unique_ptr<SpriteAtlas> atlas,
-                                                            std::string* error) {
-    auto data = SkeletonJson::Parse(text, file, regions, error);
-    if (!data) return nullptr;
+Result<std::unique_ptr<SkeletonDataAsset>> SkeletonDataAsset::Parse(std::string_view text, std::string name,
+                                                                    const std::string& file,
+                                                                    const std::vector<std::string>* regions,
+                                                                    std::unique_ptr<SpriteAtlas> atlas) {
+    std::string error;
+    auto data = SkeletonJson::Parse(text, file, regions, &error);
+    if (!data) return Status::Error(std::move(error));
     return std::make_unique<SkeletonDataAsset>(std::move(name), std::move(data), std::move(atlas));
 }
 

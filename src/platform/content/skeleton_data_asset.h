@@ -8,6 +8,7 @@
 
 #include "platform/content/sprite_atlas.h"
 #include "platform/core/object.h"
+#include "platform/core/status.h"
 #include "platform/skeleton/skeleton_data.h"
 
 namespace platform {
@@ -24,10 +25,10 @@ public:
     ~SkeletonDataAsset() override;
     // Validates the document; errors name `file` and the faulty item. `regions` are the atlas entries
     // (null when the document names no atlas).
-    static std::unique_ptr<SkeletonDataAsset> Parse(std::string_view json, std::string name,
-                                                    const std::string& file,
-                                                    const std::vector<std::string>* regions,
-                                                    std::unique_ptr<SpriteAtlas> atlas, std::string* error);
+    static Result<std::unique_ptr<SkeletonDataAsset>> Parse(std::string_view json, std::string name,
+                                                            const std::string& file,
+                                                            const std::vector<std::string>* regions,
+                                                            std::unique_ptr<SpriteAtlas> atlas);
 
     const std::shared_ptr<const SkeletonData>& skeletonData() const { return m_Data; }
     SpriteAtlas* atlas() const { return m_Atlas.get(); }

@@ -12,12 +12,10 @@ WorldState& St() {
 }
 }  // namespace
 
-bool WorldState::LoadSceneNow(const std::string& name, std::string* error) {
+Status WorldState::LoadSceneNow(const std::string& name) {
     auto it = sources.find(name);
-    if (it == sources.end()) {
-        if (error) *error = "Scene '" + name + "' couldn't be loaded because it has not been registered.";
-        return false;
-    }
+    if (it == sources.end())
+        return Status::Error("Scene '" + name + "' couldn't be loaded because it has not been registered.");
     SceneManager::SceneBuilder build = it->second;  // the builder may (un)register sources
     auto scene = std::unique_ptr<Scene>(new Scene(name, nextSceneHandle++, Scene::Kind::Regular));
     Scene* fresh = scene.get();
@@ -37,8 +35,7 @@ bool WorldState::LoadSceneNow(const std::string& name, std::string* error) {
     building = outer;
     if (!ok) {
         DestroyAllRoots(*fresh);
-        if (error) *error = "Scene '" + name + "' could not be built.";
-        return false;
+        return Status::Error("Scene '" + name + "' could not be built.");
     }
 
     // 2. Unload every regular scene; the survivors stay.
@@ -69,15 +66,14 @@ bool WorldState::LoadSceneNow(const std::string& name, std::string* error) {
         auto& cb = entry.second;
         Invoke("sceneLoaded", nullptr, [&] { cb(*fresh, LoadSceneMode::Single); });
     }
-    return true;
+    return Status::Ok();
 }
 
 void WorldState::RunSceneLoads() {
     auto sync = std::move(pendingLoads);
     pendingLoads.clear();
     for (const std::string& name : sync) {
-        std::string error;
-        if (!LoadSceneNow(name, &error)) Log::Error(error);
+        if (Status loaded = LoadSceneNow(name); !loaded) Log::Error(loaded.message());
     }
     // One asynchronous activation per frame; one waiting for permission holds back the others.
     while (!asyncLoads.empty()) {
@@ -97,12 +93,11 @@ void WorldState::RunSceneLoads() {
         }
         AsyncLoad load = std::move(*best);
         asyncLoads.erase(best);
-        std::string error;
-        if (LoadSceneNow(load.scene, &error)) {
+        if (Status loaded = LoadSceneNow(load.scene)) {
             load.op.Succeed();
         } else {
-            Log::Error(error);
-            load.op.Fail(error);
+            Log::Error(loaded.message());
+            load.op.Fail(loaded.message());
         }
         return;
     }
@@ -130,9 +125,9 @@ bool SceneManager::LoadScene(const std::string& name) {
         st.pendingLoads.push_back(name);
         return true;
     }
-    std::string error;
-    bool ok = st.LoadSceneNow(name, &error);
-    if (!ok) Log::Error(error);
+    Status loaded = st.LoadSceneNow(name);
+    if (!loaded) Log::Error(loaded.message());
+    const bool ok = loaded.ok();
     st.FlushGraveyardIfIdle();
     return ok;
 }

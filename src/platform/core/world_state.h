@@ -19,6 +19,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/status.h"
 #include "platform/core/world.h"
 
 namespace platform {
@@ -95,7 +96,7 @@ struct WorldState {
     std::vector<AsyncLoad> asyncLoads;
     std::uint64_t asyncSeq = 0;
     Scene* TargetScene() const { return building ? building : active; }
-    bool LoadSceneNow(const std::string& name, std::string* error);
+    Status LoadSceneNow(const std::string& name);
     void RunSceneLoads();
 
     // Behaviours, in creation order.

@@ -76,7 +76,7 @@ public:
     Vector3 ScreenToWorldPoint(const Vector3& screen) const;
     Vector3 ScreenToViewportPoint(const Vector3& screen) const;
     Vector3 ViewportToScreenPoint(const Vector3& viewport) const;
-    Ray ScreenPointToRay(const Vector3& screen) const;
+    Ray ScreenPointToRay(const Vector3& screen) const override;
     Ray ViewportPointToRay(const Vector3& viewport) const;
 
     // Whether the culling mask selects `layer`.

@@ -677,24 +677,24 @@ void SceneFile::RegisterSceneSource(const std::string& sceneName, std::function<
     });
 }
 
-SceneObject* SceneFile::ReadTemplate(std::string_view json, const std::string& name, std::string* error) {
+Result<SceneObject*> SceneFile::ReadTemplate(std::string_view json, const std::string& name) {
     try {
-        return Parse(json, name).BuildTemplate();
+        SceneObject* templ = Parse(json, name).BuildTemplate();
+        if (!templ) return Status::Error("template " + name + ": nothing was built");
+        return templ;
     } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        return nullptr;
+        return Status::Error(e.what());
     }
 }
 
-bool SceneFile::ReadScene(std::string_view json, Scene& /*scene*/, std::string* error) {
+Status SceneFile::ReadScene(std::string_view json, Scene& /*scene*/) {
     try {
         SceneFile file = Parse(json, "scene");
         if (file.kind() != Kind::Scene) throw SceneFileError("scene: is a template, not a scene");
         file.BuildRoots();
-        return true;
+        return Status::Ok();
     } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        return false;
+        return Status::Error(e.what());
     }
 }
 

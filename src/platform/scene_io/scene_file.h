@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/status.h"
 #include "platform/reflect/value.h"
 
 namespace platform {
@@ -65,9 +66,9 @@ public:
     static void RegisterSceneSource(const std::string& sceneName, std::function<std::string()> readJson,
                                     std::string sourceName);
 
-    // Readers in the shape the content system takes (errors go to `error`, nothing throws).
-    static SceneObject* ReadTemplate(std::string_view json, const std::string& name, std::string* error);
-    static bool ReadScene(std::string_view json, Scene& scene, std::string* error);
+    // Readers in the shape the content system takes (errors come back in the result, nothing throws).
+    static Result<SceneObject*> ReadTemplate(std::string_view json, const std::string& name);
+    static Status ReadScene(std::string_view json, Scene& scene);
 
     SceneFile(SceneFile&&) noexcept;
     SceneFile& operator=(SceneFile&&) noexcept;

@@ -80,8 +80,33 @@ public:
     // from the current pose; colours blend too; attachments and draw order switch when `discrete`.
     void Apply(Skeleton& skeleton, float time, float alpha, bool discrete) const;
     // Groups the bone timelines by kind (channels are independent, so the order of application does not
-    // matter), which keeps the posing loop's branches predictable over a crowd.
+    // matter) and builds the posing plan: timelines of one kind keyed at the same times share one key
+    // search per Apply, and each key keeps its step to the next. Call again after changing `bones`; until
+    // then (or without a call) Apply takes the plain path, which gives the same pose.
     void SortTimelines();
+    bool planned() const { return m_Plan.timelines == bones.size() && !m_Plan.groups.empty(); }
+
+private:
+    struct Plan {
+        // Timelines of one kind sharing key times: `count` times at `times`, channels [first, first+size).
+        struct Group {
+            BoneTimeline::Type type = BoneTimeline::Type::Rotate;
+            int times = 0, count = 0, first = 0, size = 0;
+        };
+        // One timeline: per key a, step of a to the next key, b, step of b, at `values`.
+        struct Channel {
+            int bone = 0, timeline = 0, values = 0;
+            bool curved = false;  // some key is not linear: ask its curve
+        };
+        std::vector<Group> groups;
+        std::vector<Channel> channels;
+        std::vector<float> times, inverseSpans, values;
+        std::size_t timelines = static_cast<std::size_t>(-1);
+    };
+    void ApplyBones(Skeleton& skeleton, float time, float alpha) const;
+    void ApplyPlanned(Skeleton& skeleton, float time, float alpha) const;
+    void ApplySlots(Skeleton& skeleton, float time, float alpha, bool discrete) const;
+    Plan m_Plan;
 };
 
 }  // namespace platform

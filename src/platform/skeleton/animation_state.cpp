@@ -222,7 +222,10 @@ void AnimationState::Update(float delta) {
 
 void AnimationState::Apply(Skeleton& skeleton) const {
     skeleton.SetBonesToSetupPose();
-    for (Slot& s : skeleton.slots()) s.color = s.data->color;
+    // By index into the shared data rather than through each slot's pointer: no dependent load per slot.
+    const SlotData* setup = skeleton.data().slots.data();
+    auto& slots = skeleton.slots();
+    for (std::size_t i = 0; i < slots.size(); ++i) slots[i].color = setup[i].color;
     for (const auto& e : m_Tracks) {
         if (!e || e->delay > 0.0f) continue;
         if (const TrackEntry* from = e->m_MixingFrom.get()) {

@@ -34,11 +34,6 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : m_Data(std::move(
         m_Bones[i].data = &m_Data->bones[i];
         const BoneData& d = m_Data->bones[i];
         m_Bones[i].parent = d.parent;
-        m_Bones[i].setupX = d.x;
-        m_Bones[i].setupY = d.y;
-        m_Bones[i].setupRotation = d.rotation;
-        m_Bones[i].setupScaleX = d.scaleX;
-        m_Bones[i].setupScaleY = d.scaleY;
     }
     m_Slots.resize(m_Data->slots.size());
     for (std::size_t i = 0; i < m_Slots.size(); ++i) {
@@ -95,12 +90,14 @@ void Skeleton::SetToSetupPose() {
 }
 
 void Skeleton::SetBonesToSetupPose() {
-    for (Bone& b : m_Bones) {
-        b.x = b.setupX;
-        b.y = b.setupY;
-        b.rotation = b.setupRotation;
-        b.scaleX = b.setupScaleX;
-        b.scaleY = b.setupScaleY;
+    const BoneData* setup = m_Data->bones.data();
+    for (std::size_t i = 0; i < m_Bones.size(); ++i) {
+        Bone& b = m_Bones[i];
+        b.x = setup[i].x;
+        b.y = setup[i].y;
+        b.rotation = setup[i].rotation;
+        b.scaleX = setup[i].scaleX;
+        b.scaleY = setup[i].scaleY;
     }
 }
 
@@ -114,27 +111,42 @@ void Skeleton::SetSlotsToSetupPose() {
     }
 }
 
+// Two passes: the sines and cosines first, in a loop that holds nothing else (the library call clobbers
+// every vector register, so a single pass spilled and reloaded the whole matrix around each call), then
+// the parent-first products, which the compiler keeps in registers.
 void Skeleton::UpdateWorldTransform() {
-    for (Bone& b : m_Bones) {
-        float r = b.rotation * kDegRad;
-        float cs = std::cos(r), sn = std::sin(r);
-        float la = cs * b.scaleX, lb = -sn * b.scaleY, lc = sn * b.scaleX, ld = cs * b.scaleY;
+    const std::size_t n = m_Bones.size();
+    m_Trig.resize(n * 2);
+    float* trig = m_Trig.data();
+    Bone* bones = m_Bones.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        float r = bones[i].rotation * kDegRad;
+        trig[2 * i] = std::cos(r);
+        trig[2 * i + 1] = std::sin(r);
+    }
+    const float sx = scaleX, sy = scaleY, ox = x, oy = y;
+    for (std::size_t i = 0; i < n; ++i) {
+        Bone& b = bones[i];
+        const float cs = trig[2 * i], sn = trig[2 * i + 1];
+        const float la = cs * b.scaleX, lb = -sn * b.scaleY, lc = sn * b.scaleX, ld = cs * b.scaleY;
+        const float bx = b.x, by = b.y;
         if (b.parent < 0) {
-            b.a = la * scaleX;
-            b.b = lb * scaleX;
-            b.c = lc * scaleY;
-            b.d = ld * scaleY;
-            b.worldX = b.x * scaleX + x;
-            b.worldY = b.y * scaleY + y;
+            b.a = la * sx;
+            b.b = lb * sx;
+            b.c = lc * sy;
+            b.d = ld * sy;
+            b.worldX = bx * sx + ox;
+            b.worldY = by * sy + oy;
             continue;
         }
-        const Bone& p = m_Bones[b.parent];
-        b.a = p.a * la + p.b * lc;
-        b.b = p.a * lb + p.b * ld;
-        b.c = p.c * la + p.d * lc;
-        b.d = p.c * lb + p.d * ld;
-        b.worldX = p.a * b.x + p.b * b.y + p.worldX;
-        b.worldY = p.c * b.x + p.d * b.y + p.worldY;
+        const Bone& p = bones[b.parent];
+        const float pa = p.a, pb = p.b, pc = p.c, pd = p.d, px = p.worldX, py = p.worldY;
+        b.a = pa * la + pb * lc;
+        b.b = pa * lb + pb * ld;
+        b.c = pc * la + pd * lc;
+        b.d = pc * lb + pd * ld;
+        b.worldX = pa * bx + pb * by + px;
+        b.worldY = pc * bx + pd * by + py;
     }
 }
 

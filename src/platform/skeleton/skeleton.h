@@ -15,9 +15,9 @@ namespace platform {
 struct Bone {
     const BoneData* data = nullptr;
     int parent = -1;
-    // Local pose, and the set-up values it starts from (copied here to keep posing in one cache line).
+    // Local pose; the set-up values it starts from are the shared BoneData's, which a crowd of skeletons
+    // keeps in cache once, so each bone stays small.
     float x = 0.0f, y = 0.0f, rotation = 0.0f, scaleX = 1.0f, scaleY = 1.0f;
-    float setupX = 0.0f, setupY = 0.0f, setupRotation = 0.0f, setupScaleX = 1.0f, setupScaleY = 1.0f;
     // World transform: [a b worldX; c d worldY].
     float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, worldX = 0.0f, worldY = 0.0f;
 
@@ -72,6 +72,7 @@ private:
     std::vector<Bone> m_Bones;
     std::vector<Slot> m_Slots;
     std::vector<int> m_DrawOrder;
+    std::vector<float> m_Trig;  // cos, sin per bone: scratch of UpdateWorldTransform
     const Skin* m_Skin = nullptr;
 };
 

@@ -40,8 +40,9 @@ public:
     void Append(const Skeleton& skeleton, SkeletonMeshPart& into, const Vector3& offset = {}) const;
 
 private:
-    void AppendSlot(const Skeleton& skeleton, const Slot& slot, float z, SkeletonMeshPart& into,
-                    const Vector3& offset) const;
+    // Appends the attachments at draw positions [first, end) to `into`.
+    void AppendRange(const Skeleton& skeleton, int first, int end, SkeletonMeshPart& into,
+                     const Vector3& offset) const;
 };
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
-// The screen the screen-space canvases fill. Root canvases drawn in screen space (overlay, or camera
-// without a camera conversion) get a rectangle of screen size / scale factor centred on the screen and the
-// scale factor as their scale, so their world coordinates are screen pixels from the lower-left corner.
+// The screen the screen-space canvases fill. Root overlay canvases (and screen-space camera canvases
+// without a camera) get a rectangle of screen size / scale factor centred on the screen and the scale
+// factor as their scale, so their world coordinates are screen pixels from the lower-left corner. A
+// screen-space camera canvas with its camera gets the same rectangle placed at its plane distance in front
+// of the camera, facing it and scaled to fill the view, so it covers the same pixels.
 namespace platform {
 
 class CanvasScreen {

@@ -7,6 +7,7 @@
 #include "platform/core/time.h"
 #include "platform/math/mathf.h"
 #include "platform/reflect/type_builder.h"
+#include "platform/ui/ui_raycaster.h"
 
 namespace platform {
 namespace {
@@ -105,8 +106,9 @@ void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
 Vector2 ScrollRect::LocalCursor(const Vector2& screen) const {
     RectTransform* view = viewRect();
     if (!view) return screen;
-    const Vector3 p = view->InverseTransformPoint({screen.x, screen.y, 0.0f});
-    return {p.x, p.y};
+    Vector2 local = m_PointerStartLocalCursor;  // a ray along the canvas plane moves nothing
+    UIRaycaster::ScreenPointToLocalPoint(*view, screen, local);
+    return local;
 }
 
 void ScrollRect::OnInitializePotentialDrag(const PointerEventData& eventData) {

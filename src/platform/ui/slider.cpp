@@ -7,6 +7,7 @@
 #include "platform/math/mathf.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/ui/image.h"
+#include "platform/ui/ui_raycaster.h"
 
 namespace platform {
 
@@ -123,7 +124,8 @@ void Slider::FollowPointer(const Vector2& screen) {
     auto* area = moving ? dynamic_cast<RectTransform*>(moving->parent()) : nullptr;
     if (!area) return;
     const Rect r = area->rect();
-    const Vector3 local = area->InverseTransformPoint({screen.x, screen.y, 0.0f});
+    Vector2 local;
+    if (!UIRaycaster::ScreenPointToLocalPoint(*area, screen, local)) return;
     const int axis = (m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft) ? 0 : 1;
     const float size = axis == 0 ? r.width : r.height;
     if (size <= 0.0f) return;

@@ -8,6 +8,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
+#include "platform/math/plane.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/canvas_screen.h"
@@ -31,7 +32,17 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 // The pass a root canvas is drawn in; false when no camera draws it now.
-bool PassOf(const Canvas& root, const EventCamera*& camera, float& order) {
+// The main camera, looked up once per walk (a scan of the behaviours) and only when a canvas needs it.
+struct MainCamera {
+    bool looked = false;
+    const EventCamera* camera = nullptr;
+    const EventCamera* Get() {
+        if (!looked) camera = EventCamera::Main(), looked = true;
+        return camera;
+    }
+};
+
+bool PassOf(const Canvas& root, MainCamera& main, const EventCamera*& camera, float& order) {
     camera = nullptr;
     order = kOverlays;
     Behaviour* given = root.worldCamera();
@@ -44,7 +55,7 @@ bool PassOf(const Canvas& root, const EventCamera*& camera, float& order) {
             camera = EventCamera::From(given);
             break;
         case RenderMode::WorldSpace:
-            camera = isCamera ? EventCamera::From(given) : EventCamera::Main();
+            camera = isCamera ? EventCamera::From(given) : main.Get();
             if (camera && !camera->Sees(root.sceneObject().layer())) camera = nullptr;
             break;
     }
@@ -96,11 +107,32 @@ Rect UIRaycaster::ScreenRect(const RectTransform& rt) {
     const EventCamera* camera = nullptr;
     if (Canvas* canvas = Canvas::Find(rt)) {
         float order = 0.0f;
-        if (Canvas* root = canvas->rootCanvas()) PassOf(*root, camera, order);
+        MainCamera main;
+        if (Canvas* root = canvas->rootCanvas()) PassOf(*root, main, camera, order);
     }
     Vector2 q[4];
     if (!ScreenQuad(rt, camera, q)) return kNowhere;
     return BoundingBox(q);
+}
+
+bool UIRaycaster::ScreenPointToLocalPoint(const RectTransform& rt, const Vector2& screen, Vector2& local) {
+    const EventCamera* camera = nullptr;
+    if (Canvas* canvas = Canvas::Find(rt)) {
+        float order = 0.0f;
+        MainCamera main;
+        if (Canvas* root = canvas->rootCanvas()) PassOf(*root, main, camera, order);
+    }
+    Vector3 world{screen.x, screen.y, 0.0f};
+    if (camera) {
+        const Ray ray = camera->ScreenPointToRay(world);
+        const Plane plane(rt.forward(), rt.position());
+        float enter = 0.0f;
+        if (!plane.Raycast(ray, enter)) return false;
+        world = ray.GetPoint(enter);
+    }
+    const Vector3 p = rt.InverseTransformPoint(world);
+    local = {p.x, p.y};
+    return true;
 }
 
 void UIRaycaster::Walk(Transform& t, const Pass& pass, bool blocks, const Rect& clip, int sortingOrder,
@@ -146,10 +178,11 @@ void UIRaycaster::Build() {
         Pass pass;
     };
     std::vector<Root> roots;
+    MainCamera main;
     for (Canvas* canvas : Object::FindObjectsOfType<Canvas>()) {
         if (!canvas->isActiveAndEnabled() || !canvas->isRootCanvas()) continue;
         Pass pass{};
-        if (PassOf(*canvas, pass.camera, pass.order)) roots.push_back({canvas, pass});
+        if (PassOf(*canvas, main, pass.camera, pass.order)) roots.push_back({canvas, pass});
     }
     // Cameras draw in depth order and the overlays after them; within a pass lower sorting orders draw
     // first, equal ones in the order they were made.

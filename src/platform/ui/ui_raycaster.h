@@ -31,6 +31,9 @@ public:
     // The screen rectangle of a transform's rectangle (its bounding box when rotated), seen through the
     // event camera of its canvas when a camera draws that canvas.
     static Rect ScreenRect(const class RectTransform& rt);
+    // A screen point on the rectangle's plane, in the rectangle's local space, seen through the event camera
+    // of its canvas when a camera draws it. False (and `local` untouched) when the ray misses the plane.
+    static bool ScreenPointToLocalPoint(const class RectTransform& rt, const Vector2& screen, Vector2& local);
 
 private:
     // What every ray tests, packed tight: the screen box already cut by the masks above.

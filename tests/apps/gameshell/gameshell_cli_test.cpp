@@ -58,6 +58,8 @@ TEST(GameshellCliTest, Cases) {
             "{\"frame\": 1, \"action\": \"tap\", \"pos\": [1, 2]}\n{\"frame\": 2, \"action\": \"tap\"}\n", f);
         std::fclose(f);
     }
+    const std::string goodScript = (data.path() / "good.jsonl").string();
+    std::ofstream(goodScript) << "{\"frame\": 1, \"action\": \"tap\", \"pos\": [1, 2]}\n";
     logtest::TempDir conf("cli_settings");
     const fs::path overflow = conf.path() / "overflow.json";
     std::ofstream(overflow) << "{\n  \"screen\": {\"width\": 1e400}\n}\n";
@@ -83,6 +85,12 @@ TEST(GameshellCliTest, Cases) {
         {"an input script line that does not parse stops the run before it starts",
          common + " --clock virtual --frames 1 --input " + badScript, false, 0,
          "bad.jsonl:2: missing \"pos\""},
+        {"every input script is checked, not only the first",
+         common + " --clock virtual --frames 1 --input " + goodScript + " --input " + badScript, false, 0,
+         "bad.jsonl:2: missing \"pos\""},
+        {"two input scripts play side by side",
+         common + " --clock virtual --frames 3 --input " + goodScript + " --input " + goodScript, true, 0,
+         "gameshell: 3 frames"},
         {"an input script that cannot be read", common + " --frames 1 --input /nonexistent/in.jsonl", false,
          0, "/nonexistent/in.jsonl: cannot read"},
         {"an automation address that is not one", common + " --frames 1 --automation nohost:1", false, 0,

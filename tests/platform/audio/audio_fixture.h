@@ -36,9 +36,9 @@ public:
         o.output = platform::AudioOutput::WavFile;
         o.wavPath = wavPath.string();
         o.sampleRate = kRate;
-        std::string error;
-        engine = platform::AudioEngine::Create(o, &error);
-        if (!engine) throw std::runtime_error(error);
+        auto created = platform::AudioEngine::Create(o);
+        if (!created) throw std::runtime_error(created.message());
+        engine = std::move(*created);
         platform::AudioEngine::SetCurrent(engine.get());
         engine->AttachTo(world);
     }
@@ -50,9 +50,9 @@ public:
 
     platform::AudioMixer& Mixer() {
         if (!mixer) {
-            std::string error;
-            mixer = platform::AudioMixer::Parse(kMixerJson, "AudioMixer", &error);
-            if (!mixer) throw std::runtime_error(error);
+            auto parsed = platform::AudioMixer::Parse(kMixerJson, "AudioMixer");
+            if (!parsed) throw std::runtime_error(parsed.message());
+            mixer = std::move(*parsed);
         }
         return *mixer;
     }

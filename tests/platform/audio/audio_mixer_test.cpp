@@ -7,9 +7,9 @@
 namespace {
 
 TEST(AudioMixerTest, GroupsMatchByPathInListingOrder) {
-    std::string error;
-    auto mixer = platform::AudioMixer::Parse(audio_test::kMixerJson, "AudioMixer", &error);
-    ASSERT_TRUE(mixer) << error;
+    auto parsed = platform::AudioMixer::Parse(audio_test::kMixerJson, "AudioMixer");
+    ASSERT_TRUE(parsed) << parsed.message();
+    auto& mixer = *parsed;
     auto names = [](const std::vector<platform::AudioMixerGroup*>& gs) {
         std::vector<std::string> out;
         for (auto* g : gs) out.push_back(g->name());
@@ -24,11 +24,11 @@ TEST(AudioMixerTest, GroupsMatchByPathInListingOrder) {
 }
 
 TEST(AudioMixerTest, ExposedParametersAreSetAndRead) {
-    std::string error;
-    auto mixer = platform::AudioMixer::Parse(
+    auto parsed = platform::AudioMixer::Parse(
         R"({"groups": [{"name": "Master", "exposed": "Master", "volume": -3, "groups": [{"name": "Quiet"}]}]})",
-        "m", &error);
-    ASSERT_TRUE(mixer) << error;
+        "m");
+    ASSERT_TRUE(parsed) << parsed.message();
+    auto& mixer = *parsed;
     EXPECT_EQ(mixer->GetFloat("Master"), -3.0f);
     EXPECT_TRUE(mixer->SetFloat("Master", -12.5f));
     EXPECT_EQ(mixer->GetFloat("Master"), -12.5f);
@@ -56,8 +56,9 @@ TEST(AudioMixerTest, TextThatIsNoMixerIsRefusedWithTheReason) {
          "\"groups\" of A must be an array"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_FALSE(platform::AudioMixer::Parse(c.json, "AudioMixer", &error)) << c.row;
+        auto parsed = platform::AudioMixer::Parse(c.json, "AudioMixer");
+        EXPECT_FALSE(parsed) << c.row;
+        const std::string& error = parsed.message();
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.row << ": " << error;
         EXPECT_EQ(error.rfind("audio mixer AudioMixer: ", 0), 0u) << c.row << ": " << error;
     }

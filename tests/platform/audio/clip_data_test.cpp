@@ -42,9 +42,9 @@ TEST(ClipDataTest, DecodesEveryContentFormat) {
         const std::string bytes =
             Encode(Sine(c.rate, c.channels, 0.5, 440.0, 0.5), c.rate, c.channels, c.format);
         ASSERT_FALSE(bytes.empty()) << c.row << ": this libsndfile cannot write the format";
-        std::string error;
-        auto clip = platform::AudioClip::Decode(Bytes(bytes), "tone", &error);
-        ASSERT_TRUE(clip) << c.row << ": " << error;
+        auto decoded = platform::AudioClip::Decode(Bytes(bytes), "tone");
+        ASSERT_TRUE(decoded) << c.row << ": " << decoded.message();
+        auto& clip = *decoded;
         EXPECT_EQ(clip->channels(), c.channels) << c.row;
         EXPECT_EQ(clip->frequency(), c.rate) << c.row;
         EXPECT_NEAR(clip->length(), 0.5, c.lengthTolerance + 1e-6) << c.row;
@@ -64,17 +64,17 @@ TEST(ClipDataTest, BytesThatAreNoSoundGiveAnError) {
         {"garbage after RIFF", "RIFF\x10\0\0\0WAVEjunkjunkjunkjunk"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_FALSE(platform::AudioClip::Decode(Bytes(c.bytes), "bad.mp3", &error)) << c.row;
+        auto decoded = platform::AudioClip::Decode(Bytes(c.bytes), "bad.mp3");
+        EXPECT_FALSE(decoded) << c.row;
+        const std::string& error = decoded.message();
         EXPECT_NE(error.find("bad.mp3"), std::string::npos) << c.row << ": " << error;
     }
 }
 
 TEST(ClipDataTest, AClipOfNoSamplesHasNoLength) {
-    std::string error;
-    auto clip =
-        platform::AudioClip::Decode(Bytes(audio_test::SineWav(44100, 2, 0.0, 440, 0.5)), "empty", &error);
-    ASSERT_TRUE(clip) << error;
+    auto decoded = platform::AudioClip::Decode(Bytes(audio_test::SineWav(44100, 2, 0.0, 440, 0.5)), "empty");
+    ASSERT_TRUE(decoded) << decoded.message();
+    auto& clip = *decoded;
     EXPECT_EQ(clip->samples(), 0);
     EXPECT_EQ(clip->length(), 0.0f);
     EXPECT_TRUE(clip->clipData()->SamplesAt(48000).empty());
@@ -92,9 +92,9 @@ TEST(ClipDataTest, ConvertsToTheOutputRateKeepingLengthAndLevel) {
 
 TEST(ClipDataTest, LongClipsAreStreamedAndDecodeWhilePlaying) {
     const std::string bytes = audio_test::SineWav(44100, 1, 2.0, 440.0, 0.5);
-    std::string error;
-    auto clip = platform::ClipData::Decode(Bytes(bytes), "long", &error, 1.0);
-    ASSERT_TRUE(clip) << error;
+    auto decoded = platform::ClipData::Decode(Bytes(bytes), "long", 1.0);
+    ASSERT_TRUE(decoded) << decoded.message();
+    auto& clip = *decoded;
     EXPECT_TRUE(clip->streamed());
     EXPECT_TRUE(clip->samples().empty());
     EXPECT_EQ(clip->frames(), 88200);

@@ -62,14 +62,15 @@ TEST(CommandQueueTest, TheMainThreadKeepsPushingWhileTheMixerRenders) {
     o.output = platform::AudioOutput::WavFile;
     o.wavPath = (tmp.path() / "busy.wav").string();
     o.queueCapacity = 16;
-    std::string error;
-    auto engine = platform::AudioEngine::Create(o, &error);
-    ASSERT_TRUE(engine) << error;
+    auto created = platform::AudioEngine::Create(o);
+    ASSERT_TRUE(created) << created.message();
+    auto& engine = *created;
     platform::AudioEngine::SetCurrent(engine.get());
     engine->AttachTo(world);
     {
-        std::string e;
-        auto mixer = platform::AudioMixer::Parse(audio_test::kMixerJson, "AudioMixer", &e);
+        auto parsed = platform::AudioMixer::Parse(audio_test::kMixerJson, "AudioMixer");
+        ASSERT_TRUE(parsed) << parsed.message();
+        auto& mixer = *parsed;
         platform::AudioClip clip("tone", 1, 44100, audio_test::Sine(44100, 1, 0.05, 440, 0.1));
         auto* effect = mixer->FindMatchingGroups("Master/Effect").front();
         for (int frame = 0; frame < 300; ++frame) {

@@ -100,11 +100,11 @@ TEST(MixerRenderTest, ClipsOfOtherRatesAndStreamedClipsLastTheirLength) {
     for (const Case& c : cases) {
         AudioWorld w;
         const std::string bytes = audio_test::SineWav(c.rate, 1, 1.0, 440, 0.5);
-        std::string error;
-        auto data =
+        auto decoded =
             platform::ClipData::Decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                                       "tone", &error, c.streamed ? 0.5 : 10.0);
-        ASSERT_TRUE(data) << error;
+                                       "tone", c.streamed ? 0.5 : 10.0);
+        ASSERT_TRUE(decoded) << decoded.message();
+        const auto& data = *decoded;
         ASSERT_EQ(data->streamed(), c.streamed) << c.row;
         platform::AudioClip clip("tone", data);
         auto* s = w.NewSource();
@@ -209,10 +209,11 @@ TEST(AudioEngineTest, AWavPathThatCannotBeWrittenIsAnError) {
     platform::AudioEngineOptions o;
     o.output = platform::AudioOutput::WavFile;
     o.wavPath = "/nonexistent-folder/sub/out.wav";
-    std::string error;
-    EXPECT_FALSE(platform::AudioEngine::Create(o, &error));
-    EXPECT_NE(error.find("cannot write the audio file /nonexistent-folder/sub/out.wav"), std::string::npos)
-        << error;
+    auto engine = platform::AudioEngine::Create(o);
+    EXPECT_FALSE(engine);
+    EXPECT_NE(engine.message().find("cannot write the audio file /nonexistent-folder/sub/out.wav"),
+              std::string::npos)
+        << engine.message();
 }
 
 TEST(AudioEngineTest, ADeviceThatDoesNotOpenFallsBackToNoOutputWithOneWarning) {
@@ -223,11 +224,11 @@ TEST(AudioEngineTest, ADeviceThatDoesNotOpenFallsBackToNoOutputWithOneWarning) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     platform::AudioEngineOptions o;
     o.output = platform::AudioOutput::Device;
-    std::string error;
-    auto engine = platform::AudioEngine::Create(o, &error);
+    auto created = platform::AudioEngine::Create(o);
     ::unsetenv("SDL_AUDIODRIVER");
     platform::Log::RemoveHook(hook);
-    ASSERT_TRUE(engine) << error;
+    ASSERT_TRUE(created) << created.message();
+    auto& engine = *created;
     EXPECT_EQ(engine->output(), platform::AudioOutput::None);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("audio: no audio device opened (", 0), 0u) << warnings[0];
@@ -240,10 +241,10 @@ TEST(AudioEngineTest, TheDevicePullsTheMixAtItsOwnPace) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::AudioEngineOptions o;
     o.output = platform::AudioOutput::Device;
-    std::string error;
-    auto engine = platform::AudioEngine::Create(o, &error);
+    auto created = platform::AudioEngine::Create(o);
     ::unsetenv("SDL_AUDIODRIVER");
-    ASSERT_TRUE(engine) << error;
+    ASSERT_TRUE(created) << created.message();
+    auto& engine = *created;
     ASSERT_EQ(engine->output(), platform::AudioOutput::Device);
     platform::MixCommand add;
     add.op = platform::MixOp::AddSource;

@@ -162,17 +162,19 @@ TEST_F(SceneFileTest, TemplateInstantiatedWithReferencesResolved) {
 }
 
 TEST_F(SceneFileTest, TemplateForContentSystem) {
-    std::string error;
-    SceneObject* t = SceneFile::ReadTemplate(kTemplate, "hero.json", &error);
-    ASSERT_NE(t, nullptr) << error;
+    auto read = SceneFile::ReadTemplate(kTemplate, "hero.json");
+    ASSERT_TRUE(read) << read.message();
+    SceneObject* t = *read;
+    ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->transform().Find("A")->sceneObject().GetComponent<Holder>()->countAtAwake, -1)
         << "templates get no callbacks";
     SceneObject* live = Object::Instantiate(*t);
     Holder* h = live->transform().Find("A")->sceneObject().GetComponent<Holder>();
     EXPECT_EQ(h->other, live) << "copy references its own root";
     EXPECT_EQ(h->countAtAwake, 7);
-    EXPECT_EQ(SceneFile::ReadTemplate("{}", "bad.json", &error), nullptr);
-    EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
+    auto bad = SceneFile::ReadTemplate("{}", "bad.json");
+    EXPECT_FALSE(bad);
+    EXPECT_NE(bad.message().find("bad.json"), std::string::npos) << bad.message();
 }
 
 TEST_F(SceneFileTest, SceneSourceLoadsFromFile) {

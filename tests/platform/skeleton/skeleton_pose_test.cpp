@@ -75,6 +75,52 @@ TEST(SkeletonPose, BoneWorldTransformsAfterGivenTimes) {
     }
 }
 
+// The posing plan (shared key searches, precomputed steps) must give the plain path's pose: timelines
+// alone and sharing key times, every curve, a rotation across ±180, before the first key, past the end,
+// replacing and blended over an earlier pose.
+TEST(SkeletonPose, PlannedPoseMatchesThePlainPath) {
+    auto doc = skeleton_test::BaseDocument();
+    doc["animations"]["wave"] = nlohmann::json::parse(R"({"bones": {
+      "root":  {"rotate": [{"time": 0.2, "angle": 170}, {"time": 0.6, "angle": -170}, {"time": 1, "angle": 10}],
+                "translate": [{"time": 0.2, "x": 1, "y": 1}, {"time": 0.6, "x": -2, "y": 3, "curve": "stepped"},
+                              {"time": 1, "x": 0, "y": 0}]},
+      "upper": {"rotate": [{"time": 0.2, "angle": 0, "curve": [0.25, 0.1, 0.25, 1]}, {"time": 0.6, "angle": 45},
+                           {"time": 1, "angle": 0}],
+                "scale": [{"time": 0.2, "x": 1, "y": 1}, {"time": 0.6, "x": 2, "y": 0.5}, {"time": 1, "x": 1, "y": 1}]},
+      "lower": {"rotate": [{"time": 0.2, "angle": -30}, {"time": 0.6, "angle": 30}, {"time": 1, "angle": 0}]}}})");
+    std::string error;
+    auto data = SkeletonJson::Parse(doc.dump(), "test.skel.json", &skeleton_test::Regions(), &error);
+    ASSERT_TRUE(data) << error;
+    for (const char* name : {"swing", "still", "wave"}) {
+        const Animation& planned = *data->FindAnimation(name);
+        ASSERT_TRUE(planned.planned()) << name;
+        Animation plain;  // the same timelines, never planned
+        plain.name = planned.name;
+        plain.duration = planned.duration;
+        plain.bones = planned.bones;
+        ASSERT_FALSE(plain.planned());
+        for (float time : {0.0f, 0.1f, 0.2f, 0.35f, 0.5f, 0.6f, 0.75f, 0.99f, 1.0f, 1.7f}) {
+            for (float alpha : {1.0f, 0.4f}) {
+                SCOPED_TRACE(std::string(name) + " at " + std::to_string(time) + ", alpha " +
+                             std::to_string(alpha));
+                Skeleton a(data), b(data);
+                for (Skeleton* sk : {&a, &b})
+                    for (Bone& bone : sk->bones()) bone.rotation += 33, bone.x += 1, bone.scaleY *= 1.5f;
+                planned.Apply(a, time, alpha, true);
+                plain.Apply(b, time, alpha, true);
+                for (std::size_t i = 0; i < a.bones().size(); ++i) {
+                    const Bone &p = a.bones()[i], &q = b.bones()[i];
+                    EXPECT_NEAR(std::remainder(p.rotation - q.rotation, 360.0f), 0, 1e-3) << "bone " << i;
+                    EXPECT_NEAR(p.x, q.x, 1e-4) << "bone " << i;
+                    EXPECT_NEAR(p.y, q.y, 1e-4) << "bone " << i;
+                    EXPECT_NEAR(p.scaleX, q.scaleX, 1e-4) << "bone " << i;
+                    EXPECT_NEAR(p.scaleY, q.scaleY, 1e-4) << "bone " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(SkeletonPose, ParentsArePlacedBeforeChildrenWhateverTheFileOrder) {
     auto data = Load();
     ASSERT_TRUE(data);
@@ -162,6 +208,16 @@ TEST(SkeletonMeshTest, RegionAndWeightedMeshVertices) {
     EXPECT_EQ(p.colors[4].r, 255);
     EXPECT_EQ(p.colors[4].g, 0);
     EXPECT_EQ(p.colors[4].a, 128);
+
+    // A fully transparent slot draws nothing and leaves no room behind: the mesh comes first, indexed from 0.
+    sk.slots()[0].color.a = 0;
+    ASSERT_EQ(mesh.Build(sk, parts), 1);
+    ASSERT_EQ(parts[0].vertices.size(), 3u);
+    ASSERT_EQ(parts[0].uvs.size(), 3u);
+    ASSERT_EQ(parts[0].colors.size(), 3u);
+    ASSERT_EQ(parts[0].triangles.size(), 3u);
+    EXPECT_EQ(parts[0].triangles[0], 0u);
+    EXPECT_NEAR(parts[0].vertices[0].x, 10, 1e-4);
 }
 
 TEST(SkeletonMeshTest, SeparatorSlotsSplitTheDrawing) {

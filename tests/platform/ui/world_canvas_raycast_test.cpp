@@ -19,6 +19,7 @@
 #include "platform/ui/canvas_screen.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/ui_module.h"
 #include "platform/ui/ui_raycaster.h"
 
@@ -157,6 +158,18 @@ TEST_F(WorldCanvas, ATapClicksAButtonOnAWorldCanvasAndAutomationSeesItsScreenRec
     EXPECT_NEAR(r.center().x, 400.0f, 0.5f);
     EXPECT_NEAR(r.center().y, 300.0f, 0.5f);
     EXPECT_NEAR(r.width, 400 * 300 / (10 * std::tan(3.14159265f / 6) * 100), 0.5f) << "4 units at 10 units";
+
+    Panel("bar", {0, -3, 0});  // centred on screen y 300 - 3 * 51.96
+    SceneObject* bar = SceneObject::Find("barCanvas/bar");
+    auto* slider = bar->AddComponent<Slider>();
+    SceneObject* handle = SceneObject::CreateObject("handle", &bar->transform(), true);
+    slider->SetHandleRect(static_cast<RectTransform*>(&handle->transform()));
+    world.RunFrames(30);
+    const float x = 400 + 0.25f * 207.85f;  // three quarters along the bar's 4 units
+    Input::Enqueue(
+        {InputEvent::Pointer(K::PointerDown, 0, {x, 144}), InputEvent::Pointer(K::PointerUp, 0, {x, 144})});
+    world.RunFrames(2);
+    EXPECT_NEAR(slider->value(), 0.75f, 0.01f) << "the pointer is followed on the canvas plane";
 }
 
 TEST_F(WorldCanvas, ASceneFileNamesTheEventCamera) {

@@ -15,6 +15,7 @@ local SEAT = {12.5, 7.5}
 local TABLES = {{5, 3}, {10, 3}, {15, 3}, {10, 7}, {15, 7}}  -- corners of 2 x 2 blocks
 local COOK_SPEED = 3
 local LENGTH = 7.0  -- seconds the stage plays
+local SCENE_DEADLINE = 10  -- seconds the scene may take to come up
 
 local TILES = {[0] = "floor", [1] = "block", [2] = "path", [3] = "find"}
 
@@ -236,9 +237,9 @@ local function finish()
         if fn == s.update then table.remove(Demo.onUpdate, i) break end
     end
     local turns = 0
-    for _, f in ipairs(s.fish) do turns = turns + (f.turns or 0) end
+    for _, f in ipairs(s.fish or {}) do turns = turns + (f.turns or 0) end
     Demo.Log("restaurant done after %d frames: guest %s, fish turned %d times, pinch %.0f px", s.frames,
-        s.seated and "seated" or "still walking", turns, s.pinch)
+        s.seated and "seated" or "still walking", turns, s.pinch or 0)
     if s.guest and not IsNull(s.guest) then s.guest.pathEndFunc = nil end
     local done, hidden = s.done, s.hidden
     s = nil
@@ -254,7 +255,14 @@ local function update(dt)
     if not s.map then
         -- The scene is in once its objects are found (it comes up at the end of a frame).
         local root = find("Restaurant")
-        if not root then return end
+        if not root then
+            s.waited = s.waited + dt
+            if s.waited > SCENE_DEADLINE then
+                Demo.Error("restaurant: scene %s did not come up within %d s", SCENE, SCENE_DEADLINE)
+                finish()
+            end
+            return
+        end
         s.map = root:GetComponent("MapLayout")
         s.palette = root:GetComponent("TilePalette")
         s.astar = root:GetComponent("PathfindingService")
@@ -279,7 +287,7 @@ local function update(dt)
 end
 
 function stage.run(done)
-    s = {done = done, hidden = {}}
+    s = {done = done, hidden = {}, waited = 0, frames = 0}
     -- The login window stays where it is, out of sight while the map plays.
     local canvas = UIRoot.MainCanvas
     for i = 0, canvas.childCount - 1 do

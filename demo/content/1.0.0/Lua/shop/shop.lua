@@ -1,5 +1,5 @@
 -- The stage "shop": the shop window over its own scene ("Shop"), a list of 10,000 goods in a recycling
--- UIScrollerView (two per line), flung and then jumped to item 7,500; then a reward video through the ads
+-- UIScrollerView (two per line), flung by a finger and then jumped to item 7,500; then a reward video through the ads
 -- bridge, whose reward the game server credits (a message and its answer) before the coins label shows it.
 -- Everything is timed in game seconds since the scene came up, so the pictures land on the same moments.
 local catalogue = require("shop.catalogue")
@@ -9,7 +9,7 @@ local WINDOW = "ui/shop/ShopWindow.prefab"
 local CELL = "ui/shop/ShopItem.prefab"
 local ATLAS = "ui/atlas/main.spriteatlas.json"
 local JUMP_TO = 7500
-local FLING_SPEED = 12000    -- units per second along the list, handed to the scroller as its velocity
+local FLING_SPEED = 6000     -- units per second along the list when no finger flings it
 local AD_AT = 3.2            -- scene seconds: the ad starts once the list has come to rest
 local HOLD = 2.0             -- seconds the reward stays on screen before the stage ends
 local PATIENCE = 30          -- game seconds to wait for a load, an ad or an answer before giving up
@@ -123,9 +123,19 @@ function stage.run(done)
             refreshed)
         showRange("list")
 
-        waitUntil(0.5)
-        scroller.LinearVelocity = FLING_SPEED
-        Demo.Log("shop list flung at %d units/s", FLING_SPEED)
+        -- The fling: a finger (demo/input/shop.jsonl) flicks the list from 0.5 s on; the scroll rect works out
+        -- the speed and its inertia carries the list. Without a finger by 1.1 s, the scroller's velocity does it.
+        local fastest = 0
+        while clock < 1.1 do
+            fastest = math.max(fastest, math.abs(scroller.LinearVelocity))
+            coroutine.yield()
+        end
+        if scroller.ScrollPosition > 0 then
+            Demo.Log("shop list flung by a finger at up to %.0f units/s", fastest)
+        else
+            scroller.LinearVelocity = FLING_SPEED
+            Demo.Log("shop list flung through the scroller's velocity at %d units/s (no finger came)", FLING_SPEED)
+        end
         waitUntil(1.5)
         showRange("after the fling")
 
