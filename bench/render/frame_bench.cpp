@@ -69,10 +69,10 @@ struct LoginScreen {
         auto* scaler = root->AddComponent<CanvasScaler>();
         scaler->SetUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
         scaler->SetReferenceResolution({1280, 720});
-        SceneObject* login = SceneFile::ReadTemplate(ReadText(GS_DEMO_CONTENT "/ui/LoginWindow.prefab"),
-                                                     "LoginWindow", &error);
-        if (!login) throw std::runtime_error(error);
-        Object::Instantiate(*login, &root->transform());
+        auto login =
+            SceneFile::ReadTemplate(ReadText(GS_DEMO_CONTENT "/ui/LoginWindow.prefab"), "LoginWindow");
+        if (!login) throw std::runtime_error(login.message());
+        Object::Instantiate(**login, &root->transform());
         world.Step();  // layout and the first upload out of the way
     }
     ~LoginScreen() { SceneFile::SetAssetResolver({}); }
