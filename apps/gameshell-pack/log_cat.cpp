@@ -11,14 +11,27 @@ using platform::crypto::PasswordRecord;
 constexpr std::size_t kBlock = AesCbc::kBlockSize;
 constexpr std::size_t kMinRecord = PasswordRecord::kIvSize + kBlock;
 
-// Does a record starting at pos open with a log line ("[" first)?
+// Does the block open with the logger's clock, "[HH:mm:ss:fff]"? A wrong key passes a one-byte check
+// about once in 256 records; the whole stamp makes that negligible.
+bool OpensWithClock(const Bytes& plain) {
+    static constexpr std::string_view kPattern = "[00:00:00:000]";
+    if (plain.size() < kPattern.size()) return false;
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const char want = kPattern[i];
+        const auto got = static_cast<char>(plain[i]);
+        if (want == '0' ? (got < '0' || got > '9') : got != want) return false;
+    }
+    return true;
+}
+
+// Does a record starting at pos open with a log line?
 bool OpensLogLine(std::span<const std::uint8_t> data, std::size_t pos, std::string_view password) {
     if (data.size() - pos < kMinRecord) return false;
     const auto iv = data.subspan(pos, PasswordRecord::kIvSize);
     AesCbc cipher(AesCbc::Direction::Decrypt, PasswordRecord::DeriveKey(password, iv), iv, false);
     Bytes plain;
     cipher.Update(data.subspan(pos + PasswordRecord::kIvSize, kBlock), plain);
-    return !plain.empty() && plain[0] == '[';
+    return OpensWithClock(plain);
 }
 
 // Length of the text before a valid PKCS#7 padding, or npos.

@@ -205,10 +205,10 @@ def main() -> int:
         watcher.start()
         lines = []
         env = gsdemo.client_env(server)
-        if args.window:
-            # The X and D-Bus client libraries keep allocations to the end; the leak checker of the debug
-            # build would fail the run for them.
-            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        # The demo plays the game; the tests check for leaks. At exit the debug build's leak checker can crash
+        # in the GL driver's leftover threads (and the X and D-Bus libraries keep allocations to the end in a
+        # window), which would fail a run that went well.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1,
                                 env=env)
         try:

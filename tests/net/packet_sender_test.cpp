@@ -95,13 +95,13 @@ TEST(PacketSender, BytesQueuedForAConnectionThatWentAwayNeverReachTheNextOne) {
     target.Set(first.client);
     Errors errors;
     PacketSender sender(target.source(), errors.handler());
-    // The first peer never reads: fill the kernel buffers until the ring itself is full.
+    // The first peer never reads: fill the kernel buffers until the ring itself stays full. Loopback
+    // receive buffers grow for a while, so a refused send alone does not mean the bytes stay queued.
     const Bytes block = Pattern(4000, 1);
-    int refused = 0;
-    for (int i = 0; i < 100000 && refused == 0; ++i)
-        if (!sender.send(StreamOf(block))) ++refused;
-    ASSERT_EQ(refused, 1);
-    EXPECT_GT(sender.pending(), 0u);
+    bool full = false;
+    for (int i = 0; i < 100000 && !full; ++i)
+        full = !sender.send(StreamOf(block)) && sender.pending() > 0;
+    ASSERT_TRUE(full) << "the ring never filled";
     // The connection closes while bytes are queued and the loop is blocked on it.
     first.client->Shutdown();
     ASSERT_TRUE(WaitFor([&] { return !sender.sending(); }));

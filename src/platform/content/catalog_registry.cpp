@@ -75,15 +75,12 @@ std::string CatalogRegistry::TransformLocationId(const ResourceLocation& locatio
     return m_Transform ? m_Transform(location) : location.InternalId;
 }
 
-std::shared_ptr<ResourceLocator> CatalogRegistry::ParseLocator(const std::string& text,
-                                                               const std::string& url,
-                                                               const std::string& locatorId,
-                                                               std::string* error) const {
-    auto catalog = ContentCatalog::Parse(text, error);
-    if (!catalog) {
-        if (error) *error = url + ": " + *error;
-        return nullptr;
-    }
+Result<std::shared_ptr<ResourceLocator>> CatalogRegistry::ParseLocator(const std::string& text,
+                                                                       const std::string& url,
+                                                                       const std::string& locatorId) const {
+    std::string error;
+    auto catalog = ContentCatalog::Parse(text, &error);
+    if (!catalog) return Status::Error(url + ": " + error);
     return ResourceLocator::Create(std::move(*catalog), locatorId, url, m_Placeholders);
 }
 
@@ -98,11 +95,14 @@ AsyncOperation<void> CatalogRegistry::Initialize() {
     fs::path builtinFile = m_AppDataPath / "Content" / "catalog.json";
     std::error_code ec;
     if (fs::exists(builtinFile, ec)) {
-        std::string error;
         auto text = ReadFileText(builtinFile);
-        if (text) m_Builtin = ParseLocator(*text, builtinFile.string(), kBuiltinLocatorId, &error);
-        if (!m_Builtin)
-            Log::Error("content: the built-in catalog is unusable: " + (text ? error : "unreadable"));
+        if (!text) {
+            Log::Error("content: the built-in catalog is unusable: unreadable");
+        } else if (auto parsed = ParseLocator(*text, builtinFile.string(), kBuiltinLocatorId)) {
+            m_Builtin = std::move(*parsed);
+        } else {
+            Log::Error("content: the built-in catalog is unusable: " + parsed.message());
+        }
     }
 
     struct Candidate {
@@ -112,9 +112,16 @@ AsyncOperation<void> CatalogRegistry::Initialize() {
     };
     std::vector<Candidate> candidates;
     for (auto& cached : m_Cache.Catalogs()) {
-        std::string error;
         auto text = ReadFileText(cached.file);
-        auto locator = text ? ParseLocator(*text, cached.url, cached.url, &error) : nullptr;
+        std::shared_ptr<ResourceLocator> locator;
+        std::string error;  // stays empty for an unreadable copy
+        if (text) {
+            auto parsed = ParseLocator(*text, cached.url, cached.url);
+            if (parsed)
+                locator = std::move(*parsed);
+            else
+                error = parsed.message();
+        }
         if (!locator) {
             Log::Warning("content: dropping damaged cached catalog " + cached.file.string() + ": " + error);
             m_Cache.RemoveCatalog(cached);
@@ -212,12 +219,13 @@ AsyncOperation<std::shared_ptr<ResourceLocator>> CatalogRegistry::LoadContentCat
             op.Fail(std::move(error));
             return;
         }
-        auto locator = ParseLocator(text, url, url, &error);
-        if (!locator) {
-            Log::Error("content: " + error);
-            op.Fail(std::move(error));
+        auto parsed = ParseLocator(text, url, url);
+        if (!parsed) {
+            Log::Error("content: " + parsed.message());
+            op.Fail(parsed.message());
             return;
         }
+        std::shared_ptr<ResourceLocator> locator = std::move(*parsed);
         std::string hash = Sha256Hex(text);
         bool remote = HasUrlScheme(url);
         if (remote)

@@ -91,8 +91,8 @@ private:
 
     void AddLocator(std::shared_ptr<ResourceLocator> locator, LocatorSource source);
     void FetchCatalog(const std::string& url, std::function<void(bool, std::string, std::string)> done);
-    std::shared_ptr<ResourceLocator> ParseLocator(const std::string& text, const std::string& url,
-                                                  const std::string& locatorId, std::string* error) const;
+    Result<std::shared_ptr<ResourceLocator>> ParseLocator(const std::string& text, const std::string& url,
+                                                          const std::string& locatorId) const;
 
     HttpClient& m_Http;
     BundleCache& m_Cache;

@@ -173,8 +173,8 @@ TEST(PackLogcat, WrongKeyIsAClearErrorNotGarbage) {
 TEST(LogScan, FindsRecordEndsForEveryPaddingLength) {
     // Text lengths around block multiples: full padding blocks and one-byte padding both end records.
     std::vector<std::string> texts;
-    for (std::size_t length : {14u, 15u, 16u, 31u, 32u, 33u, 47u, 100u}) {
-        texts.push_back("[" + std::string(length - 3, 'm') + "\t\n");
+    for (std::size_t length : {16u, 17u, 31u, 32u, 33u, 47u, 48u, 100u}) {
+        texts.push_back("[12:34:56:789]" + std::string(length - 16, 'm') + "\t\n");
     }
     std::vector<std::uint8_t> file;
     for (const auto& t : texts) {

@@ -6,6 +6,8 @@
 #include <httplib.h>
 #include <stb_image_write.h>
 
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "content_test_util.h"
@@ -43,7 +45,8 @@ public:
         fs::create_directories(m_Root);
         m_Server.set_mount_point("/", m_Root.string());
         m_Server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-            ++requests[req.path];
+            std::lock_guard lock(m_Mutex);
+            ++m_Requests[req.path];
             return httplib::Server::HandlerResponse::Unhandled;
         });
         m_Port = m_Server.bind_to_any_port("127.0.0.1");
@@ -53,9 +56,16 @@ public:
         return "http://127.0.0.1:" + std::to_string(m_Port) + "/" + path;
     }
     const fs::path& root() const { return m_Root; }
-    std::map<std::string, int> requests;
+    // The server counts on its own threads; the test reads between requests.
+    int requests(const std::string& path) const {
+        std::lock_guard lock(m_Mutex);
+        auto it = m_Requests.find(path);
+        return it == m_Requests.end() ? 0 : it->second;
+    }
 
 private:
+    mutable std::mutex m_Mutex;
+    std::map<std::string, int> m_Requests;
     fs::path m_Root;
     httplib::Server m_Server;
     int m_Port = 0;
@@ -248,9 +258,9 @@ TEST_F(ContentSystemTest, DownloadsTheUnionVerifiedIntoTheCache) {
               SizeOf(server, "ui.bundle") + SizeOf(server, "extra.bundle") + SizeOf(server, "lua.bundle"));
     EXPECT_EQ(final.downloadedBytes, final.totalBytes);
     EXPECT_FLOAT_EQ(final.Fraction(), 1.0f);
-    EXPECT_EQ(cdn.requests["/bundles/shared.bundle"], 0)
+    EXPECT_EQ(cdn.requests("/bundles/shared.bundle"), 0)
         << "a bundle the application ships is never downloaded";
-    EXPECT_EQ(cdn.requests["/bundles/ui.bundle"], 1) << "a bundle two keys need is downloaded once";
+    EXPECT_EQ(cdn.requests("/bundles/ui.bundle"), 1) << "a bundle two keys need is downloaded once";
     for (const char* name : {"ui.bundle", "extra.bundle", "lua.bundle"}) {
         auto loc = cs->Locators().back()->FindBundle(name);
         EXPECT_TRUE(cs->Cache().IsCached(*loc)) << name;
@@ -262,7 +272,7 @@ TEST_F(ContentSystemTest, DownloadsTheUnionVerifiedIntoTheCache) {
     auto again = cs->DownloadDependencies({"k1", "k2"});
     ASSERT_TRUE(Await(*cs, again));
     EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded);
-    EXPECT_EQ(cdn.requests["/bundles/ui.bundle"], 1);
+    EXPECT_EQ(cdn.requests("/bundles/ui.bundle"), 1);
 }
 
 TEST_F(ContentSystemTest, AFullDiskFailsTheDownloadBeforeWritingAnything) {
@@ -275,7 +285,7 @@ TEST_F(ContentSystemTest, AFullDiskFailsTheDownloadBeforeWritingAnything) {
     ASSERT_TRUE(Await(*cs, dl));
     EXPECT_EQ(dl.Status(), AsyncOperationStatus::Failed);
     EXPECT_NE(dl.error().find("not enough disk space"), std::string::npos) << dl.error();
-    EXPECT_EQ(cdn.requests["/bundles/ui.bundle"], 0);
+    EXPECT_EQ(cdn.requests("/bundles/ui.bundle"), 0);
     EXPECT_FALSE(fs::exists(data / "ContentCache" / "bundles"));
 }
 
@@ -311,12 +321,12 @@ TEST_F(ContentSystemTest, ABundleThatDoesNotMatchItsHashIsNeverUsed) {
     cs = MakeSystem();
     Await(*cs, cs->Initialize());
     ASSERT_TRUE(Await(*cs, cs->LoadContentCatalog(cdn.Url("catalog_2.0.0.json"))));
-    int before = cdn.requests["/bundles/ui.bundle"];
+    int before = cdn.requests("/bundles/ui.bundle");
     auto k1 = cs->LoadAssetAsync<TextAsset>("k1");
     ASSERT_TRUE(Await(*cs, k1));
     ASSERT_EQ(k1.Status(), AsyncOperationStatus::Succeeded) << k1.error();
     EXPECT_EQ(k1.Result()->text(), "one 2.0.0");
-    EXPECT_EQ(cdn.requests["/bundles/ui.bundle"], before + 1);
+    EXPECT_EQ(cdn.requests("/bundles/ui.bundle"), before + 1);
 }
 
 TEST_F(ContentSystemTest, InitialisationActivatesTheNewestCompleteCatalog) {
