@@ -9,7 +9,9 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "lua/aes_encryption.h"
 #include "pack_command.h"
@@ -208,6 +210,24 @@ bool IsScript(const std::string& rel) {
 }
 
 // Already compressed formats are stored as they are.
+// The name a shader file declares on its "#name" line, if it has one.
+std::optional<std::string> DeclaredShaderName(const fs::path& file) {
+    auto text = platform::ReadFileText(file, 1ull << 24);
+    if (!text) throw PackError("cannot read " + file.string());
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, name;
+        words >> first >> name;
+        if (first == "#name") {
+            if (name.empty()) throw PackError(file.string() + ": #name needs the shader's name");
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 bool Compressible(const std::string& ext) {
     static const std::set<std::string> kStored = {".png", ".jpg", ".jpeg", ".ogg", ".mp3", ".mp4", ".webm"};
     return !kStored.count(ext);
@@ -399,6 +419,13 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
                 add(address, ResourceType::Material, rel);
             } else if (ext == ".wav" || ext == ".ogg" || ext == ".flac" || ext == ".mp3") {
                 add(address, ResourceType::AudioClip, rel);
+            } else if (ext == ".shader") {
+                // Materials name their shader, so a shader is found by its declared name as well.
+                std::vector<std::string> extra;
+                if (auto declared = DeclaredShaderName(full)) extra.push_back(*declared);
+                add(address, ResourceType::Shader, rel, std::move(extra));
+            } else if (ext == ".ttf" || ext == ".otf" || ext == ".ttc") {
+                add(address, ResourceType::Font, rel);
             } else if (ext == ".video.json") {
                 add(address, ResourceType::VideoClip, rel);
             } else if (ext == ".skel.json" || ext == ".skeleton.json") {

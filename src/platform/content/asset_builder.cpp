@@ -1,5 +1,7 @@
 #include "platform/content/asset_builder.h"
 
+#include <map>
+
 #include "platform/anim/animator_controller.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/content/content_paths.h"
@@ -49,6 +51,18 @@ static Result<std::unique_ptr<SpriteAtlas>> BuildAtlas(const std::string& name, 
         for (const auto& e : sheet->entries) names->push_back(e.name);
     return std::make_unique<SpriteAtlas>(name, std::move(*tex), std::move(sheet->entries),
                                          sheet->pixelsPerUnit);
+}
+
+namespace {
+// Filled by module registration before any content loads; read-only afterwards.
+std::map<ResourceType, AssetTypeBuilder>& TypeBuilders() {
+    static std::map<ResourceType, AssetTypeBuilder> builders;
+    return builders;
+}
+}  // namespace
+
+void RegisterAssetBuilder(ResourceType type, AssetTypeBuilder builder) {
+    TypeBuilders()[type] = std::move(builder);
 }
 
 // Builds one asset of `type` from the bytes of its file; `sibling` reads other files beside it.
@@ -136,6 +150,17 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
             auto read = templates(AsText(bytes), name);
             if (!read) return read.status();
             templ = *read;
+            return Status::Ok();
+        }
+        case ResourceType::Shader:
+        case ResourceType::Font: {
+            auto it = TypeBuilders().find(type);
+            if (it == TypeBuilders().end())
+                return Status::Error(std::string(ResourceTypeName(type)) + " " + name +
+                                     ": this program does not link the module that reads the type");
+            std::string error;
+            asset = it->second(name, bytes, &error);
+            if (!asset) return Status::Error(std::move(error));
             return Status::Ok();
         }
         case ResourceType::Scene:

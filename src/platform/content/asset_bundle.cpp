@@ -138,6 +138,9 @@ ResourceType AssetBundle::TypeOfAsset(std::string_view assetName) {
     if (EndsWith(name, ".prefab")) return ResourceType::Template;
     if (EndsWith(name, ".png") || EndsWith(name, ".jpg")) return ResourceType::Sprite;
     if (EndsWith(name, ".mat")) return ResourceType::Material;
+    if (EndsWith(name, ".shader")) return ResourceType::Shader;
+    for (const char* ext : {".ttf", ".otf", ".ttc"})
+        if (EndsWith(name, ext)) return ResourceType::Font;
     for (const char* ext : {".wav", ".ogg", ".mp3", ".flac"})
         if (EndsWith(name, ext)) return ResourceType::AudioClip;
     return ResourceType::TextAsset;

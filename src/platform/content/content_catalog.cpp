@@ -30,6 +30,8 @@ constexpr TypeName kTypeNames[] = {
     {ResourceType::VideoClip, "VideoClip"},
     {ResourceType::SkeletonData, "SkeletonData"},
     {ResourceType::AnimatorController, "AnimatorController"},
+    {ResourceType::Shader, "Shader"},
+    {ResourceType::Font, "Font"},
 };
 
 std::string Field(std::string_view array, std::size_t index, std::string_view name) {

@@ -23,6 +23,9 @@ enum class ResourceType : int {
     VideoClip,
     SkeletonData,
     AnimatorController,
+    // Built by the modules that own the classes (render, text) through RegisterAssetBuilder.
+    Shader,
+    Font,
 };
 
 const char* ResourceTypeName(ResourceType type);

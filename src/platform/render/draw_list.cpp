@@ -12,6 +12,7 @@ void DrawList::Clear() {
     m_Batches.clear();
     m_Sorted = true;
     m_Reordered = false;
+    m_HasUnit = false;
 }
 
 void DrawList::Reserve(std::size_t quads) {
@@ -20,31 +21,40 @@ void DrawList::Reserve(std::size_t quads) {
     m_Items.reserve(quads);
 }
 
+namespace {
+bool Before(const DrawItem& a, const DrawItem& b) {
+    if (a.unit.sortingLayer != b.unit.sortingLayer) return a.unit.sortingLayer < b.unit.sortingLayer;
+    if (a.unit.sortingOrder != b.unit.sortingOrder) return a.unit.sortingOrder < b.unit.sortingOrder;
+    if (a.unit.distance != b.unit.distance) return a.unit.distance > b.unit.distance;
+    if (a.unit.group != b.unit.group) return a.unit.group < b.unit.group;
+    if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+    return a.distance > b.distance;
+}
+}  // namespace
+
 void DrawList::AddQuad(const Vertex* v, const DrawState& state, int sortingLayer, int sortingOrder,
                        float distance) {
     const auto base = static_cast<std::uint32_t>(m_Vertices.size());
-    m_Vertices.insert(m_Vertices.end(), v, v + 4);
     const auto first = static_cast<std::uint32_t>(m_Indices.size());
-    const std::uint32_t quad[6] = {base, base + 1, base + 2, base + 2, base + 3, base};
-    m_Indices.insert(m_Indices.end(), quad, quad + 6);
+    // One element at a time: the in-capacity path of push_back is inlined, range inserts are calls.
+    for (int k = 0; k < 4; ++k) m_Vertices.push_back(v[k]);
+    for (std::uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u}) m_Indices.push_back(base + k);
+    const SortUnit unit = m_HasUnit ? m_Unit : SortUnit{sortingLayer, sortingOrder, distance, 0};
     if (!m_Items.empty()) {
         DrawItem& last = m_Items.back();
         // A quad of the same sort keys and state right after the last item extends it: no sort can put
         // anything between them.
         if (last.sortingLayer == sortingLayer && last.sortingOrder == sortingOrder &&
-            last.distance == distance && last.firstIndex + last.indexCount == first &&
+            last.distance == distance && last.unit == unit && last.firstIndex + last.indexCount == first &&
             last.state.SameBatch(state)) {
             last.indexCount += 6;
             return;
         }
-        if (last.sortingLayer > sortingLayer ||
-            (last.sortingLayer == sortingLayer &&
-             (last.sortingOrder > sortingOrder ||
-              (last.sortingOrder == sortingOrder && last.distance < distance))))
-            m_Sorted = false;
     }
-    m_Items.push_back(
-        {state, sortingLayer, sortingOrder, distance, static_cast<std::uint32_t>(m_Items.size()), first, 6});
+    m_Items.push_back({state, unit, sortingLayer, sortingOrder, distance,
+                       static_cast<std::uint32_t>(m_Items.size()), first, 6});
+    if (m_Items.size() > 1 && Before(m_Items.back(), m_Items[m_Items.size() - 2])) m_Sorted = false;
 }
 
 void DrawList::AddMesh(const Vertex* v, std::size_t vertexCount, const std::uint32_t* indices,
@@ -54,7 +64,8 @@ void DrawList::AddMesh(const Vertex* v, std::size_t vertexCount, const std::uint
     m_Vertices.insert(m_Vertices.end(), v, v + vertexCount);
     const auto first = static_cast<std::uint32_t>(m_Indices.size());
     for (std::size_t i = 0; i < indexCount; ++i) m_Indices.push_back(base + indices[i]);
-    m_Items.push_back({state, sortingLayer, sortingOrder, distance,
+    const SortUnit unit = m_HasUnit ? m_Unit : SortUnit{sortingLayer, sortingOrder, distance, 0};
+    m_Items.push_back({state, unit, sortingLayer, sortingOrder, distance,
                        static_cast<std::uint32_t>(m_Items.size()), first,
                        static_cast<std::uint32_t>(indexCount)});
     m_Sorted = false;
@@ -73,11 +84,7 @@ void DrawList::Repeat(std::size_t first, std::size_t end, const DrawState& state
 
 void DrawList::Sort() {
     if (m_Sorted) return;
-    std::stable_sort(m_Items.begin(), m_Items.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
-        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
-        return a.distance > b.distance;
-    });
+    std::stable_sort(m_Items.begin(), m_Items.end(), Before);
     m_Sorted = true;
     m_Reordered = true;
 }

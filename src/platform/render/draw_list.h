@@ -45,8 +45,19 @@ struct DrawState {
     }
 };
 
+// What an item sorts as against the rest of the list: a sorting group's keys for the renderers under one
+// (group is then the group's number, from 1), else the item's own keys with group 0.
+struct SortUnit {
+    int sortingLayer = 0;
+    int sortingOrder = 0;
+    float distance = 0.0f;
+    std::uint32_t group = 0;
+    bool operator==(const SortUnit&) const = default;
+};
+
 struct DrawItem {
     DrawState state;
+    SortUnit unit;
     int sortingLayer = 0;  // layer value
     int sortingOrder = 0;
     float distance = 0.0f;  // to the camera; farther draws first
@@ -70,6 +81,11 @@ public:
         m_ViewerPosition = position, m_ViewerForward = forward;
     }
     float DistanceTo(const Vector3& p) const { return Vector3::Dot(p - m_ViewerPosition, m_ViewerForward); }
+    // Items added from now on sort as the unit (a sorting group); null: each as itself.
+    void SetSortUnit(const SortUnit* unit) {
+        m_HasUnit = unit != nullptr;
+        if (unit) m_Unit = *unit;
+    }
     // Appends four vertices (lower-left, upper-left, upper-right, lower-right) as two triangles.
     void AddQuad(const Vertex* v, const DrawState& state, int sortingLayer = 0, int sortingOrder = 0,
                  float distance = 0.0f);
@@ -79,7 +95,8 @@ public:
                  float distance = 0.0f);
     // Appends items [first, end) again with another state (a mask's shape drawn a second time to pop it).
     void Repeat(std::size_t first, std::size_t end, const DrawState& state);
-    // Orders items by sorting layer, order in layer, distance (far first), then append order.
+    // Orders items by their unit's sorting layer, order in layer, distance (far first) and group, then by
+    // their own keys within a group, then append order.
     void Sort();
     // Merges consecutive items of equal state; rewrites the indices in item order.
     const std::vector<DrawBatch>& BuildBatches();
@@ -96,6 +113,8 @@ private:
     std::vector<std::uint32_t> m_Ordered;
     std::vector<DrawItem> m_Items;
     std::vector<DrawBatch> m_Batches;
+    SortUnit m_Unit;
+    bool m_HasUnit = false;
     bool m_Sorted = true;
     bool m_Reordered = false;  // items no longer in append order: indices are rewritten in item order
     Vector3 m_ViewerPosition;

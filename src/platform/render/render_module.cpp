@@ -14,6 +14,7 @@ void RegisterMeshRendererTypes();
 void RegisterRenderTextureTypes();
 void RegisterRendererTypes();
 void RegisterShaderTypes();
+void RegisterShaderAssets();
 void RegisterSortingLayerTypes();
 void RegisterSpriteRendererTypes();
 void RegisterTilemapRendererTypes();
@@ -29,6 +30,7 @@ void RegisterPlatformRenderModule() {
         RunRegistration(&RegisterRenderTextureTypes);
         RunRegistration(&RegisterRendererTypes);
         RunRegistration(&RegisterShaderTypes);
+        RunRegistration(&RegisterShaderAssets);
         RunRegistration(&RegisterSortingLayerTypes);
         RunRegistration(&RegisterSpriteRendererTypes);
         RunRegistration(&RegisterTilemapRendererTypes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
@@ -18,6 +19,8 @@
 #include "platform/render/render_texture.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shader_library.h"
+#include "platform/render/sorting_group.h"
+#include "platform/render/sorting_layer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_screen.h"
 
@@ -151,6 +154,32 @@ void RenderSystem::DrawCanvases(const std::vector<Canvas*>& canvases, Camera* ca
     }
 }
 
+void RenderSystem::CollectRenderers(const Camera& camera) {
+    // Renderers under a sorting group (the outermost one above them) sort as that group's unit.
+    const auto& groups = SortingGroup::all();
+    std::unordered_map<const Transform*, std::uint32_t> groupAt;
+    std::vector<SortUnit> units(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const SortingGroup* g = groups[i];
+        if (!g->isActiveAndEnabled()) continue;
+        const auto number = static_cast<std::uint32_t>(i + 1);
+        groupAt[&g->transform()] = number;
+        units[i] = {SortingLayer::GetLayerValueFromID(g->sortingLayerID()), g->sortingOrder(),
+                    m_List->DistanceTo(g->transform().position()), number};
+    }
+    for (Renderer* r : Renderer::all()) {
+        if (!r->isActiveAndEnabled() || !camera.Sees(r->sceneObject().layer())) continue;
+        if (!groupAt.empty()) {
+            std::uint32_t found = 0;
+            for (const Transform* t = &r->transform(); t; t = t->parent())
+                if (auto it = groupAt.find(t); it != groupAt.end()) found = it->second;
+            m_List->SetSortUnit(found ? &units[found - 1] : nullptr);
+        }
+        r->Collect(*m_List, camera);
+    }
+    m_List->SetSortUnit(nullptr);
+}
+
 void RenderSystem::DrawCamera(Camera& camera, const std::vector<Canvas*>& canvases) {
     RenderTexture* target = camera.targetTexture();
     if (!target || !target->Create()) target = m_Frame.get();
@@ -177,8 +206,7 @@ void RenderSystem::DrawCamera(Camera& camera, const std::vector<Canvas*>& canvas
     }
     m_List->Clear();
     m_List->SetViewer(camera.transform().position(), camera.transform().forward());
-    for (Renderer* r : Renderer::all())
-        if (r->isActiveAndEnabled() && camera.Sees(r->sceneObject().layer())) r->Collect(*m_List, camera);
+    CollectRenderers(camera);
     m_List->Sort();
     m_List->BuildBatches();
     const Matrix4x4 vp = camera.projectionMatrix() * camera.worldToCameraMatrix();
@@ -263,6 +291,10 @@ void RenderSystem::RenderFrame() {
     if (hasWindow()) m_Context->Present(m_Frame->glFramebuffer(), m_Width, m_Height);
     auto callbacks = m_FrameDrawn;
     for (auto& [id, cb] : callbacks) cb(Time::frameCount());
+}
+
+void RenderSystem::Finish() const {
+    glFinish();
 }
 
 std::vector<std::uint8_t> RenderSystem::ReadPixels() const {

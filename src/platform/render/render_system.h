@@ -67,6 +67,8 @@ public:
 
     // The last frame's pixels: RGBA, bottom row first, width() x height().
     std::vector<std::uint8_t> ReadPixels() const;
+    // Waits until the GPU has finished what was drawn (for timing a frame whole).
+    void Finish() const;
     // Writes the last frame as a PNG; false and *error (with the path and the reason) when it cannot.
     bool SaveScreenshot(const std::string& path, std::string* error) const;
     // Copies the last frame into `into` (resized to the screen); what screen-grab effects read.
@@ -93,6 +95,7 @@ private:
     RenderSystem() = default;
     void Resize(int width, int height);
     void DrawCamera(Camera& camera, const std::vector<Canvas*>& canvases);
+    void CollectRenderers(const Camera& camera);
     void DrawCanvases(const std::vector<Canvas*>& canvases, Camera* camera, RenderTexture& target);
 
     std::unique_ptr<RenderContext> m_Context;

@@ -5,6 +5,7 @@
 
 #include "platform/render/gl.h"
 #include "platform/render/render_context.h"
+#include "platform/ui/canvas_screen.h"
 
 namespace platform {
 namespace {
@@ -39,6 +40,10 @@ public:
         if (!m_Context) return fail(std::string("cannot create a GLES 3 context: ") + SDL_GetError());
         SDL_GL_MakeCurrent(m_Window, m_Context);
         SDL_GL_SetSwapInterval(0);
+        // Physical-size canvases need the display's density; a display that does not say keeps it unknown.
+        float dpi = 0.0f;
+        if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(m_Window), &dpi, nullptr, nullptr) == 0)
+            CanvasScreen::SetDpi(dpi);
         return true;
     }
 

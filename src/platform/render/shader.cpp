@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/content/asset_builder.h"
 #include "platform/graphics/material.h"
 #include "platform/reflect/type_builder.h"
 #include "platform/render/shader_library.h"
@@ -58,6 +59,13 @@ std::unique_ptr<Shader> Shader::Parse(std::string_view source, std::string name,
             shader->m_Properties.push_back(std::move(p));
             continue;
         }
+        if (first == "#name") {
+            std::string declared;
+            words >> declared;
+            if (declared.empty()) return fail(lineNo, "#name needs the shader's name");
+            shader->SetName(declared);
+            continue;
+        }
         if (first == "#keywords") {
             std::string k;
             while (words >> k) shader->m_Keywords.push_back(k);
@@ -97,6 +105,10 @@ std::unique_ptr<Shader> Shader::Parse(std::string_view source, std::string name,
     return shader;
 }
 
+Shader::~Shader() {
+    if (m_FromContent) ShaderLibrary::Forget(this);
+}
+
 const Shader::Property* Shader::FindProperty(std::string_view name) const {
     for (const auto& p : m_Properties)
         if (p.name == name) return &p;
@@ -132,6 +144,17 @@ void RegisterShaderTypes() {
         .Doc("A GLSL ES 3.0 shader asset with its properties, keywords and passes.")
         .Property("passCount", &Shader::passCount)
         .StaticMethod("Find", &Shader::Find, {"name"});
+}
+
+void RegisterShaderAssets() {
+    RegisterAssetBuilder(ResourceType::Shader,
+                         [](const std::string& name, const std::vector<std::uint8_t>& bytes,
+                            std::string* error) -> std::unique_ptr<Object> {
+                             auto shader = Shader::Parse(
+                                 {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, name, error);
+                             if (shader) ShaderLibrary::AddContent(*shader);
+                             return shader;
+                         });
 }
 
 }  // namespace platform

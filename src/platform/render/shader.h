@@ -2,6 +2,7 @@
 // A GLSL ES 3.0 shader asset: one text with its property defaults, the keywords it is compiled with and one
 // or more passes, each with a vertex and a fragment stage:
 //
+//   #name MRV/Sprites-ColorGrading      (optional: the name materials use; else the asset's name)
 //   #property _Color color 1 1 1 1      (float <v> | color <r g b a> | vector <x y z w> | texture)
 //   #keywords GREY BLUR                 (defined in both stages while a material enables them)
 //   ... code shared by every stage ...
@@ -13,6 +14,9 @@
 //
 // Every stage gets "#version 300 es", default precisions and the built-in uniforms (u_Matrix, _Time,
 // _ScreenParams, _MainTex and _MainTex_TexelSize). Compilation happens in the renderer, on first use.
+//
+// Shader files of the content (".shader") are loaded as assets; the library takes a loaded one in front of
+// a built-in shader of the same name for as long as the asset lives.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +43,8 @@ public:
         std::string fragment;
     };
 
+    ~Shader() override;
+
     // Null and *error (naming the shader and the line) when the text has no vertex or fragment stage or a
     // directive does not parse.
     static std::unique_ptr<Shader> Parse(std::string_view source, std::string name, std::string* error);
@@ -51,6 +57,8 @@ public:
     const std::string& common() const { return m_Common; }
     // Unique per parsed shader for the whole run, so compiled programs are never mistaken for another's.
     std::uint64_t serial() const { return m_Serial; }
+    // Loaded from the content (in front of a built-in of the same name while it lives).
+    bool fromContent() const { return m_FromContent; }
 
     // A material for this shader with its property defaults, named "<shader>" unless a name is given.
     std::unique_ptr<Material> CreateMaterial(std::string name = {}) const;
@@ -59,6 +67,8 @@ public:
     static Shader* Find(const std::string& name);
 
 private:
+    friend class ShaderLibrary;
+    bool m_FromContent = false;  // in the library's content layer until destroyed
     std::vector<Property> m_Properties;
     std::vector<std::string> m_Keywords;
     std::string m_Common;

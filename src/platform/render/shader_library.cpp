@@ -1,7 +1,10 @@
 #include "platform/render/shader_library.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 
+#include "platform/content/content_system.h"
 #include "platform/render/shader.h"
 
 namespace platform {
@@ -99,7 +102,14 @@ void main() { o_Color = Blur(v_TexCoord, vec2(0.0, _MainTex_TexelSize.y * _BlurS
 )";
 
 struct Library {
-    std::map<std::string, std::unique_ptr<Shader>, std::less<>> shaders;
+    // Per name, the shaders in registration order; the last one is in use.
+    std::map<std::string, std::vector<Shader*>, std::less<>> byName;
+    std::map<const Shader*, std::unique_ptr<Shader>> owned;  // built-ins and shaders registered in code
+    struct Asked {
+        std::chrono::steady_clock::time_point at;
+        std::chrono::steady_clock::duration wait = std::chrono::seconds(1);
+    };
+    std::map<std::string, Asked, std::less<>> contentAsked;
 
     Library() {
         Add(kDefault, "Sprites/Default");
@@ -109,9 +119,25 @@ struct Library {
         Add(kSolidColor, "UI/SolidColor");
         Add(kGaussianBlur, "Hidden/GaussianBlur");
     }
+    ~Library() { gone = true; }
+    // Content shaders outliving the library (destroyed at exit after it) must not come back to it.
+    static inline bool gone = false;
     void Add(std::string_view source, const std::string& name) {
         std::string error;
-        shaders[name] = Shader::Parse(source, name, &error);
+        Own(Shader::Parse(source, name, &error));
+    }
+    void Own(std::unique_ptr<Shader> shader) {
+        auto& list = byName[shader->name()];
+        // The older shader registered in code under this name goes; content shaders stay in front.
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (owned.count(*it)) {
+                owned.erase(*it);
+                list.erase(it);
+                break;
+            }
+        list.insert(std::find_if(list.begin(), list.end(), [](const Shader* s) { return s->fromContent(); }),
+                    shader.get());
+        owned[shader.get()] = std::move(shader);
     }
 };
 
@@ -120,12 +146,38 @@ Library& Lib() {
     return lib;
 }
 
+bool Inserted(const std::vector<Shader*>& list, const Shader* s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+// Loads the content's shader of that name when its bundle is here; registering happens in the builder. A
+// name the content has but cannot give (a shader that does not parse, a bundle not downloaded yet) is
+// asked again ever more rarely, so its error is not logged every second.
+void AskContent(Library& l, const std::string& name) {
+    ContentSystem* content = ContentSystem::Current();
+    if (!content) return;
+    const auto now = std::chrono::steady_clock::now();
+    auto [it, fresh] = l.contentAsked.try_emplace(name);
+    Library::Asked& asked = it->second;
+    if (!fresh && now - asked.at < asked.wait) return;
+    asked.at = now;
+    if (content->ResolveAssetNow(name, ResourceType::Shader)) return;
+    const bool listed = !content->Locate(name, ResourceType::Shader).empty();
+    using Wait = std::chrono::steady_clock::duration;
+    asked.wait =
+        listed ? std::min<Wait>(asked.wait * 2, std::chrono::seconds(64)) : Wait(std::chrono::seconds(1));
+}
+
 }  // namespace
 
 Shader* ShaderLibrary::Find(const std::string& name) {
-    auto& l = Lib().shaders;
-    auto it = l.find(name);
-    return it == l.end() ? nullptr : it->second.get();
+    Library& l = Lib();
+    auto it = l.byName.find(name);
+    if (it != l.byName.end() && !it->second.empty() && it->second.back()->fromContent())
+        return it->second.back();
+    AskContent(l, name);
+    it = l.byName.find(name);
+    return it == l.byName.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
 Shader& ShaderLibrary::Error() {
@@ -152,14 +204,32 @@ bool ShaderLibrary::Register(std::string_view source, const std::string& name, s
 }
 
 void ShaderLibrary::Register(std::unique_ptr<Shader> shader) {
-    if (!shader) return;
-    std::string name = shader->name();
-    Lib().shaders[name] = std::move(shader);
+    if (shader) Lib().Own(std::move(shader));
+}
+
+void ShaderLibrary::AddContent(Shader& shader) {
+    Library& l = Lib();
+    auto& list = l.byName[shader.name()];
+    if (Inserted(list, &shader)) return;
+    shader.m_FromContent = true;
+    list.push_back(&shader);
+}
+
+void ShaderLibrary::Forget(const Shader* shader) {
+    if (Library::gone) return;
+    Library& l = Lib();
+    auto it = l.byName.find(shader->name());
+    if (it == l.byName.end()) return;
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), shader), list.end());
+    // The content may have another copy (a newer catalog): ask again on the next lookup.
+    l.contentAsked.erase(shader->name());
 }
 
 std::vector<std::string> ShaderLibrary::names() {
     std::vector<std::string> out;
-    for (const auto& [name, s] : Lib().shaders) out.push_back(name);
+    for (const auto& [name, list] : Lib().byName)
+        if (!list.empty()) out.push_back(name);
     return out;
 }
 

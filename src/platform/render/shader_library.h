@@ -1,6 +1,12 @@
 #pragma once
-// Shaders by name: the built-in ones ("Sprites/Default", "UI/Default", "Hidden/Error", "Hidden/Blit") and
-// those registered from content. A name registered again replaces the older shader.
+// Shaders by name: the built-in ones ("Sprites/Default", "UI/Default", "Hidden/Error", "Hidden/Blit"), those
+// registered in code, and those of the content. A name registered again replaces the older shader.
+//
+// A name is looked up in the content first (by a shader's declared name or its address, through the
+// current content system, from bundles already here); a loaded content shader goes in front of a built-in
+// of the same name while it lives. A name the content lacks is asked again at most once a second, so a
+// catalog or download that brings it later is seen without a lookup on every draw; one the content lists but
+// cannot give (it does not parse) is asked ever more rarely, so its error is not logged every second.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +28,10 @@ public:
     static bool Register(std::string_view source, const std::string& name, std::string* error);
     static void Register(std::unique_ptr<Shader> shader);
     static std::vector<std::string> names();
+
+    // Content shaders (called by the asset builder and the shader's destructor).
+    static void AddContent(Shader& shader);
+    static void Forget(const Shader* shader);
 };
 
 }  // namespace platform

@@ -6,12 +6,14 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <unordered_map>
 
+#include "platform/content/asset_builder.h"
 #include "platform/core/log.h"
 #include "platform/core/module_path.h"
 #include "platform/graphics/texture_2d.h"
@@ -44,6 +46,12 @@ struct Page {
 struct Atlas {
     std::vector<Page> pages;
     std::unordered_map<std::uint32_t, Font::Glyph> glyphs;
+    // Recently used glyphs by the low bits of their index, in front of the hash lookup (map nodes stay put).
+    struct Recent {
+        std::uint32_t index = 0xffffffffu;
+        const Font::Glyph* glyph = nullptr;
+    };
+    std::array<Recent, 256> recent{};
 };
 
 }  // namespace
@@ -56,6 +64,7 @@ struct Font::Impl {
     std::map<std::pair<int, int>, Atlas> atlases;  // (size, style)
     Atlas* lastAtlas = nullptr;
     std::unordered_map<std::uint32_t, Font*> resolved;
+    std::array<Font*, 128> resolvedAscii{};  // the common case without a hash lookup
     int lastSize = 0, lastStyle = 0;
     std::set<std::uint32_t> reportedMissing;
 
@@ -140,6 +149,7 @@ void Font::ReleaseDefault() {
 void Font::SetFallbacks(std::vector<Font*> fonts) {
     m_Fallbacks = std::move(fonts);
     m_Impl->resolved.clear();
+    m_Impl->resolvedAscii.fill(nullptr);
 }
 
 bool Font::HasGlyph(std::uint32_t codepoint) const {
@@ -160,6 +170,11 @@ float Font::LineHeight(int size) const {
 
 Font* Font::Resolve(std::uint32_t codepoint) {
     if (codepoint < 0x20) return this;
+    if (codepoint < 128) {
+        Font*& known = m_Impl->resolvedAscii[codepoint];
+        if (!known) known = ResolveUncached(codepoint);
+        return known;
+    }
     auto& cache = m_Impl->resolved;
     if (auto it = cache.find(codepoint); it != cache.end()) return it->second;
     Font* f = ResolveUncached(codepoint);
@@ -209,7 +224,12 @@ const Font::Glyph* Font::GetGlyph(std::uint32_t glyphIndex, int size, FontStyle 
         im.lastStyle = static_cast<int>(style);
     }
     Atlas& atlas = *im.lastAtlas;
-    if (auto it = atlas.glyphs.find(glyphIndex); it != atlas.glyphs.end()) return &it->second;
+    Atlas::Recent& recent = atlas.recent[glyphIndex & 0xff];
+    if (recent.index == glyphIndex) return recent.glyph;
+    if (auto it = atlas.glyphs.find(glyphIndex); it != atlas.glyphs.end()) {
+        recent = {glyphIndex, &it->second};
+        return &it->second;
+    }
     FT_Face face = m_Impl->face;
     m_Impl->SetSize(size);
     Glyph g;
@@ -269,6 +289,14 @@ int Font::atlasPageCount() const {
 
 void RegisterFontTypes() {
     Register<Font>("Font").Base<Object>().Doc("A font face with its glyph atlases.").NoFactory();
+}
+
+// Content fonts (".ttf", ".otf", ".ttc": the first face) fall back to the built-in font for glyphs they lack.
+void RegisterFontAssets() {
+    RegisterAssetBuilder(
+        ResourceType::Font,
+        [](const std::string& name, const std::vector<std::uint8_t>& bytes,
+           std::string* error) -> std::unique_ptr<Object> { return Font::Load(bytes, name, 0, error); });
 }
 
 }  // namespace platform

@@ -25,15 +25,6 @@ FontStyle StyleOf(FontStyle base, const RichChar& r) {
                           : FontStyle::Normal;
 }
 
-struct CharLayout {
-    float advance = 0;
-    Font* font = nullptr;
-    int size = 0;
-    FontStyle style = FontStyle::Normal;
-    std::uint32_t firstGlyph = 0;  // its glyphs in the flat list (HarfBuzz keeps a cluster's glyphs together)
-    std::uint32_t glyphCount = 0;
-};
-
 }  // namespace
 
 std::vector<std::uint32_t> TextGenerator::Decode(const std::string& s) {
@@ -97,7 +88,8 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
     const std::size_t n = cps.size();
 
     // Shape runs of one font, size and style.
-    std::vector<CharLayout> chars(n);
+    std::vector<CharLayout>& chars = m_Work;
+    chars.assign(n, {});
     for (std::size_t i = 0; i < n; ++i) {
         if (rich[i].hidden || cps[i] == '\n') continue;
         chars[i].font = base->Resolve(cps[i]);
@@ -108,11 +100,10 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
                 : px;
         chars[i].style = StyleOf(s.fontStyle, rich[i]);
     }
-    std::vector<std::uint32_t> run;
-    std::vector<std::size_t> runIndex;
+    std::vector<std::uint32_t>& run = m_Run;
+    std::vector<std::size_t>& runIndex = m_RunIndex;
     std::vector<Font::Shaped> shaped;
     std::vector<Font::Shaped> glyphs;
-    glyphs.reserve(n);
     for (std::size_t i = 0; i < n;) {
         if (!chars[i].font) {
             ++i;
@@ -131,33 +122,29 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
             ++j;
         }
         chars[i].font->Shape(run, chars[i].size, shaped);
-        for (const auto& g : shaped) {
+        const auto offset = static_cast<std::uint32_t>(glyphs.size());
+        for (std::uint32_t k = 0; k < shaped.size(); ++k) {
+            const Font::Shaped& g = shaped[k];
             CharLayout& c = chars[runIndex[g.cluster]];
             c.advance += g.advance;
-            if (c.glyphCount == 0) c.firstGlyph = static_cast<std::uint32_t>(glyphs.size());
+            if (c.glyphCount == 0) c.firstGlyph = offset + k;
             ++c.glyphCount;
-            glyphs.push_back(g);
         }
+        // One run (the usual case) hands its glyphs over without a copy.
+        if (glyphs.empty())
+            glyphs.swap(shaped);
+        else
+            glyphs.insert(glyphs.end(), shaped.begin(), shaped.end());
         i = j;
     }
 
-    // UAX #14 opportunities over the visible characters; a break "after k" starts a line at k + 1.
-    static std::once_flag once;
-    std::call_once(once, [] { init_linebreak(); });
-    std::vector<std::uint32_t> visible;
-    std::vector<std::size_t> visibleIndex;
-    for (std::size_t i = 0; i < n; ++i)
-        if (!rich[i].hidden) visible.push_back(cps[i]), visibleIndex.push_back(i);
-    std::vector<char> vbreaks(visible.size());
-    if (!visible.empty())
-        set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(visible.data()), visible.size(), nullptr,
-                             vbreaks.data());
-    std::vector<char> breakAfter(n, LINEBREAK_NOBREAK);
-    for (std::size_t k = 0; k < visible.size(); ++k) breakAfter[visibleIndex[k]] = vbreaks[k];
+    // Break opportunities matter only where lines wrap.
+    const bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap;
+    if (wrap && !m_BreaksValid) FindBreaks(cps, rich);
+    const std::vector<char>& breakAfter = m_BreakAfter;
 
     // Lines: [start, end) character ranges.
     const float width = s.generationExtents.x * scale;
-    const bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap;
     std::vector<std::pair<std::size_t, std::size_t>> lines;
     std::size_t start = 0;
     float x = 0;
@@ -178,7 +165,8 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
             lastBreak = std::string::npos;
         }
         x += a;
-        if (breakAfter[i] == LINEBREAK_ALLOWBREAK || breakAfter[i] == LINEBREAK_MUSTBREAK) lastBreak = i + 1;
+        if (wrap && (breakAfter[i] == LINEBREAK_ALLOWBREAK || breakAfter[i] == LINEBREAK_MUSTBREAK))
+            lastBreak = i + 1;
     }
     lines.push_back({start, n});
 
@@ -233,6 +221,8 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
                                 : H - (truncate ? shownHeight : total));
     y = std::round(y);
 
+    // Multiplying by the inverse: this loop runs once per character and glyph.
+    const float inv = 1.0f / scale;
     m_Chars.assign(n + 1, {});
     if (emit) m_Quads.reserve(n);
     for (std::size_t l = 0; l < lines.size(); ++l) {
@@ -244,7 +234,7 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
         const bool shown = l < shownLines;
         const float baseline = std::round(y - g.ascent);
         for (std::size_t i = lines[l].first; i < lines[l].second; ++i) {
-            m_Chars[i] = {{penX / scale, y / scale}, chars[i].advance / scale};
+            m_Chars[i] = {{penX * inv, y * inv}, chars[i].advance * inv};
             if (shown) ++m_Visible;
             if (shown && emit && chars[i].font) {
                 float gx = penX;
@@ -253,18 +243,17 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
                     const Font::Glyph* glyph =
                         chars[i].font->GetGlyph(sg.glyph, chars[i].size, chars[i].style);
                     if (glyph && glyph->page) {
-                        const float x0 = (gx + sg.xOffset + glyph->left) / scale;
-                        const float y1 = (baseline + sg.yOffset + glyph->top) / scale;
-                        const float x1 = x0 + glyph->width / scale, y0 = y1 - glyph->height / scale;
+                        const float x0 = (gx + sg.xOffset + glyph->left) * inv;
+                        const float y1 = (baseline + sg.yOffset + glyph->top) * inv;
+                        const float x1 = x0 + glyph->width * inv, y0 = y1 - glyph->height * inv;
                         const Rect& uv = glyph->uv;
                         const Color32 c = rich[i].color;
-                        GlyphQuad q;
+                        GlyphQuad& q = m_Quads.emplace_back();
                         q.v[0] = {{x0, y0, 0}, {uv.x, uv.y}, c};
                         q.v[1] = {{x0, y1, 0}, {uv.x, uv.y + uv.height}, c};
                         q.v[2] = {{x1, y1, 0}, {uv.x + uv.width, uv.y + uv.height}, c};
                         q.v[3] = {{x1, y0, 0}, {uv.x + uv.width, uv.y}, c};
                         q.page = glyph->page;
-                        m_Quads.push_back(q);
                     }
                     gx += sg.advance;
                 }
@@ -291,8 +280,32 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
     return true;
 }
 
+void TextGenerator::FindBreaks(const std::vector<std::uint32_t>& cps, const std::vector<RichChar>& rich) {
+    static std::once_flag once;
+    std::call_once(once, [] { init_linebreak(); });
+    const std::size_t n = cps.size();
+    m_BreakAfter.assign(n, LINEBREAK_NOBREAK);
+    m_BreaksValid = true;
+    if (n == 0) return;
+    // Tags are not part of the text the rules see.
+    if (std::none_of(rich.begin(), rich.end(), [](const RichChar& r) { return r.hidden; })) {
+        set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(cps.data()), n, nullptr, m_BreakAfter.data());
+        return;
+    }
+    std::vector<std::uint32_t> visible;
+    std::vector<std::size_t> visibleIndex;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!rich[i].hidden) visible.push_back(cps[i]), visibleIndex.push_back(i);
+    std::vector<char> vbreaks(visible.size());
+    if (!visible.empty())
+        set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(visible.data()), visible.size(), nullptr,
+                             vbreaks.data());
+    for (std::size_t k = 0; k < visible.size(); ++k) m_BreakAfter[visibleIndex[k]] = vbreaks[k];
+}
+
 bool TextGenerator::Populate(const std::string& text, const TextGenerationSettings& s) {
     const auto cps = Decode(text);
+    m_BreaksValid = false;
     int size = s.fontSize;
     if (s.resizeTextForBestFit) {
         // The largest size between the bounds at which everything fits.
@@ -317,6 +330,7 @@ float TextGenerator::GetPreferredWidth(const std::string& text, const TextGenera
     TextGenerationSettings s = settings;
     s.horizontalOverflow = HorizontalWrapMode::Overflow;
     s.verticalOverflow = VerticalWrapMode::Overflow;
+    m_BreaksValid = false;
     Layout(Decode(text), s, s.fontSize, false);
     return m_PreferredWidth;
 }
@@ -324,6 +338,7 @@ float TextGenerator::GetPreferredWidth(const std::string& text, const TextGenera
 float TextGenerator::GetPreferredHeight(const std::string& text, const TextGenerationSettings& settings) {
     TextGenerationSettings s = settings;
     s.verticalOverflow = VerticalWrapMode::Overflow;
+    m_BreaksValid = false;
     Layout(Decode(text), s, s.fontSize, false);
     return m_PreferredHeight;
 }

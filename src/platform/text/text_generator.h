@@ -16,6 +16,7 @@ namespace platform {
 
 class Font;
 class Texture2D;
+struct RichChar;
 
 struct TextGenerationSettings {
     Font* font = nullptr;  // null: the built-in font
@@ -77,7 +78,26 @@ public:
     static std::string Encode(const std::vector<std::uint32_t>& codepoints);
 
 private:
+    struct CharLayout {
+        float advance = 0;
+        Font* font = nullptr;
+        int size = 0;
+        FontStyle style = FontStyle::Normal;
+        std::uint32_t firstGlyph =
+            0;  // its glyphs in the flat list (HarfBuzz keeps a cluster's glyphs together)
+        std::uint32_t glyphCount = 0;
+    };
+
     bool Layout(const std::vector<std::uint32_t>& cps, const TextGenerationSettings& s, int size, bool emit);
+    // UAX #14 opportunities of the text (they do not depend on the size, so best fit's tries share them).
+    void FindBreaks(const std::vector<std::uint32_t>& cps, const std::vector<RichChar>& rich);
+
+    // Working buffers kept between calls, so laying out again allocates nothing.
+    std::vector<CharLayout> m_Work;
+    std::vector<std::uint32_t> m_Run;
+    std::vector<std::size_t> m_RunIndex;
+    std::vector<char> m_BreakAfter;
+    bool m_BreaksValid = false;
 
     std::vector<GlyphQuad> m_Quads;
     std::vector<UICharInfo> m_Chars;

@@ -9,6 +9,7 @@ namespace platform {
 
 // At the end of each class's .cpp.
 void RegisterFontTypes();
+void RegisterFontAssets();
 void RegisterTextLayoutTypes();
 
 void RegisterPlatformTextModule() {
@@ -18,6 +19,7 @@ void RegisterPlatformTextModule() {
         RegisterPlatformContentModule();
         RegisterPlatformRenderModule();
         RunRegistration(&RegisterFontTypes);
+        RunRegistration(&RegisterFontAssets);
         RunRegistration(&RegisterTextLayoutTypes);
         return true;
     }();

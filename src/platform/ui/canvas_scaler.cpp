@@ -18,6 +18,9 @@ CanvasScaler& CanvasScaler::operator=(const CanvasScaler& o) {
     m_Match = o.m_Match;
     m_MatchWidthOrHeight = o.m_MatchWidthOrHeight;
     m_ReferencePixelsPerUnit = o.m_ReferencePixelsPerUnit;
+    m_PhysicalUnit = o.m_PhysicalUnit;
+    m_FallbackScreenDPI = o.m_FallbackScreenDPI;
+    m_DefaultSpriteDPI = o.m_DefaultSpriteDPI;
     return *this;
 }
 
@@ -25,7 +28,33 @@ void CanvasScaler::SetMatchWidthOrHeight(float v) {
     m_MatchWidthOrHeight = std::clamp(v, 0.0f, 1.0f);
 }
 
-float CanvasScaler::ComputeScaleFactor(float w, float h) const {
+namespace {
+// Units of the physical mode per inch.
+float PerInch(CanvasScaler::Unit u) {
+    switch (u) {
+        case CanvasScaler::Unit::Centimeters:
+            return 2.54f;
+        case CanvasScaler::Unit::Millimeters:
+            return 25.4f;
+        case CanvasScaler::Unit::Inches:
+            return 1.0f;
+        case CanvasScaler::Unit::Points:
+            return 72.0f;
+        case CanvasScaler::Unit::Picas:
+            return 6.0f;
+    }
+    return 72.0f;
+}
+}  // namespace
+
+float CanvasScaler::ComputeReferencePixelsPerUnit() const {
+    if (m_Mode != ScaleMode::ConstantPhysicalSize) return m_ReferencePixelsPerUnit;
+    return m_ReferencePixelsPerUnit * PerInch(m_PhysicalUnit) / m_DefaultSpriteDPI;
+}
+
+float CanvasScaler::ComputeScaleFactor(float w, float h, float screenDpi) const {
+    if (m_Mode == ScaleMode::ConstantPhysicalSize)
+        return (screenDpi > 0.0f ? screenDpi : m_FallbackScreenDPI) / PerInch(m_PhysicalUnit);
     if (m_Mode != ScaleMode::ScaleWithScreenSize) return m_ScaleFactor;
     const float rw = m_Reference.x > 0 ? m_Reference.x : 1.0f, rh = m_Reference.y > 0 ? m_Reference.y : 1.0f;
     switch (m_Match) {
@@ -46,8 +75,9 @@ void CanvasScaler::Handle() {
     Canvas* canvas = GetComponent<Canvas>();
     if (!canvas || !canvas->isRootCanvas()) return;
     canvas->SetScaleFactor(ComputeScaleFactor(static_cast<float>(CanvasScreen::width()),
-                                              static_cast<float>(CanvasScreen::height())));
-    canvas->SetReferencePixelsPerUnit(m_ReferencePixelsPerUnit);
+                                              static_cast<float>(CanvasScreen::height()),
+                                              CanvasScreen::dpi()));
+    canvas->SetReferencePixelsPerUnit(ComputeReferencePixelsPerUnit());
 }
 
 void RegisterCanvasScalerTypes() {
@@ -58,6 +88,8 @@ void RegisterCanvasScalerTypes() {
             "ScaleMode", {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}, {"ConstantPhysicalSize", 2}})
         .Enum<CanvasScaler::ScreenMatchMode>("ScreenMatchMode",
                                              {{"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2}})
+        .Enum<CanvasScaler::Unit>(
+            "Unit", {{"Centimeters", 0}, {"Millimeters", 1}, {"Inches", 2}, {"Points", 3}, {"Picas", 4}})
         .Property("uiScaleMode", &CanvasScaler::uiScaleMode, &CanvasScaler::SetUiScaleMode)
         .Serialized()
         .Property("scaleFactor", &CanvasScaler::scaleFactor, &CanvasScaler::SetScaleFactor)
@@ -72,6 +104,12 @@ void RegisterCanvasScalerTypes() {
         .Serialized()
         .Property("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit,
                   &CanvasScaler::SetReferencePixelsPerUnit)
+        .Serialized()
+        .Property("physicalUnit", &CanvasScaler::physicalUnit, &CanvasScaler::SetPhysicalUnit)
+        .Serialized()
+        .Property("fallbackScreenDPI", &CanvasScaler::fallbackScreenDPI, &CanvasScaler::SetFallbackScreenDPI)
+        .Serialized()
+        .Property("defaultSpriteDPI", &CanvasScaler::defaultSpriteDPI, &CanvasScaler::SetDefaultSpriteDPI)
         .Serialized()
         .Method("Handle", &CanvasScaler::Handle);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Sets its canvas's scale factor from the screen: constant pixel size (a fixed factor) or scale with the
+// Sets its canvas's scale factor from the screen: constant pixel size (a fixed factor), scale with the
 // screen size against a reference resolution, matching width, height or a mix (logarithmic), or expanding /
-// shrinking to fit. Recomputed every frame and when enabled.
+// shrinking to fit, or constant physical size (UI units are centimetres, millimetres, inches, points or
+// picas on the screen, by its DPI or the fallback DPI when unknown). Recomputed every frame and when enabled.
 #include <cstdint>
 
 #include "platform/core/behaviour.h"
@@ -17,6 +18,7 @@ public:
         ConstantPhysicalSize = 2
     };
     enum class ScreenMatchMode : std::int32_t { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+    enum class Unit : std::int32_t { Centimeters = 0, Millimeters = 1, Inches = 2, Points = 3, Picas = 4 };
 
     CanvasScaler() = default;
     CanvasScaler& operator=(const CanvasScaler& o);
@@ -35,8 +37,17 @@ public:
     float referencePixelsPerUnit() const { return m_ReferencePixelsPerUnit; }
     void SetReferencePixelsPerUnit(float v) { m_ReferencePixelsPerUnit = v; }
 
-    // The factor for a screen of that size (what Handle applies).
-    float ComputeScaleFactor(float screenWidth, float screenHeight) const;
+    Unit physicalUnit() const { return m_PhysicalUnit; }
+    void SetPhysicalUnit(Unit u) { m_PhysicalUnit = u; }
+    float fallbackScreenDPI() const { return m_FallbackScreenDPI; }
+    void SetFallbackScreenDPI(float v) { m_FallbackScreenDPI = v > 0.0f ? v : 96.0f; }
+    float defaultSpriteDPI() const { return m_DefaultSpriteDPI; }
+    void SetDefaultSpriteDPI(float v) { m_DefaultSpriteDPI = v > 0.0f ? v : 96.0f; }
+
+    // The factor for a screen of that size and DPI (0: unknown), which Handle applies.
+    float ComputeScaleFactor(float screenWidth, float screenHeight, float screenDpi = 0.0f) const;
+    // The canvas's reference pixels per unit (in physical mode scaled from the sprites' DPI to the unit).
+    float ComputeReferencePixelsPerUnit() const;
     // Applies the factor to the canvas on this object (root canvases only).
     void Handle();
 
@@ -51,6 +62,9 @@ private:
     ScreenMatchMode m_Match = ScreenMatchMode::MatchWidthOrHeight;
     float m_MatchWidthOrHeight = 0.0f;
     float m_ReferencePixelsPerUnit = 100.0f;
+    Unit m_PhysicalUnit = Unit::Points;
+    float m_FallbackScreenDPI = 96.0f;
+    float m_DefaultSpriteDPI = 96.0f;
 };
 
 }  // namespace platform

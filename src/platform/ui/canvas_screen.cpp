@@ -11,7 +11,15 @@ namespace platform {
 namespace {
 int g_Width = 1920;
 int g_Height = 1080;
+float g_Dpi = 0.0f;
 }  // namespace
+
+float CanvasScreen::dpi() {
+    return g_Dpi;
+}
+void CanvasScreen::SetDpi(float dpi) {
+    g_Dpi = dpi > 0.0f ? dpi : 0.0f;
+}
 
 int CanvasScreen::width() {
     return g_Width;

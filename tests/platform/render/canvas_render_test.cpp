@@ -181,6 +181,31 @@ TEST_F(CanvasRender, ScalerAtThreeScreenSizes) {
     probe.SetScreenMatchMode(CanvasScaler::ScreenMatchMode::Shrink);
     EXPECT_NEAR(probe.ComputeScaleFactor(512, 192), 2.0f, 1e-4);
 
+    // Physical size: pixels per unit from the screen's DPI (the fallback when unknown), whatever its size.
+    struct PhysicalCase {
+        const char* name;
+        CanvasScaler::Unit unit;
+        float dpi;
+        float expected;
+        float referencePixelsPerUnit;  // from 100 at the default sprite DPI of 96
+    };
+    const PhysicalCase physical[] = {
+        {"points at the fallback 96 dpi", CanvasScaler::Unit::Points, 0, 96.0f / 72.0f, 75.0f},
+        {"points at 192 dpi", CanvasScaler::Unit::Points, 192, 192.0f / 72.0f, 75.0f},
+        {"inches", CanvasScaler::Unit::Inches, 300, 300.0f, 100.0f / 96.0f},
+        {"millimetres", CanvasScaler::Unit::Millimeters, 254, 10.0f, 2540.0f / 96.0f},
+        {"centimetres", CanvasScaler::Unit::Centimeters, 254, 100.0f, 254.0f / 96.0f},
+        {"picas", CanvasScaler::Unit::Picas, 96, 16.0f, 600.0f / 96.0f},
+    };
+    probe.SetUiScaleMode(CanvasScaler::ScaleMode::ConstantPhysicalSize);
+    for (const PhysicalCase& c : physical) {
+        probe.SetPhysicalUnit(c.unit);
+        EXPECT_NEAR(probe.ComputeScaleFactor(512, 192, c.dpi), c.expected, 1e-3) << c.name;
+        EXPECT_NEAR(probe.ComputeScaleFactor(128, 96, c.dpi), c.expected, 1e-3)
+            << c.name << ", smaller screen";
+        EXPECT_NEAR(probe.ComputeReferencePixelsPerUnit(), c.referencePixelsPerUnit, 1e-3) << c.name;
+    }
+
     // Drawn: a panel anchored to the corners of a scaled canvas at the reference size, then smaller screens.
     Canvas* canvas = OverlayCanvas();
     auto* scaler = canvas->sceneObject().AddComponent<CanvasScaler>();

@@ -10,6 +10,7 @@
 #include "platform/render/render_texture.h"
 #include "platform/render/shader.h"
 #include "platform/render/shader_library.h"
+#include "platform/render/sorting_group.h"
 #include "platform/render/sorting_layer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/tilemap_renderer.h"
@@ -75,6 +76,49 @@ TEST_F(WorldRender, SpritesOfOneTextureShareADrawCall) {
     Square("after", atlas, {0.1f, 0, 0}, 0, 1);
     Frame();
     EXPECT_EQ(renderer->lastFrame().drawCalls, 3);
+}
+
+TEST_F(WorldRender, SortingGroupsSortTheirRenderersAsOneUnit) {
+    OrthoCamera();
+    Texture2D* red = SolidTexture(4, 4, {255, 0, 0, 255});
+    Texture2D* green = SolidTexture(4, 4, {0, 255, 0, 255});
+    Texture2D* blue = SolidTexture(4, 4, {0, 0, 255, 255});
+    Texture2D* yellow = SolidTexture(4, 4, {255, 255, 0, 255});
+    Square("alone", red, {0, 0, 0}, 0, 5);
+    // Group at order 3: its order-10 member still goes under the order-5 sprite.
+    SceneObject* low = Make("low group");
+    auto* lowGroup = low->AddComponent<SortingGroup>();
+    lowGroup->SetSortingOrder(3);
+    SceneObject* inner = Make("inner", low);  // renderers deeper down belong to the group as well
+    Square("high member", green, {-0.25f, 0, 0}, 0, 10)->transform().SetParent(&inner->transform());
+    Square("low member", blue, {-0.45f, 0, 0}, 0, 1)->transform().SetParent(&low->transform());
+    // Group at order 7: its order -100 member goes over it; a group inside it sorts as the outer group.
+    SceneObject* high = Make("high group");
+    high->AddComponent<SortingGroup>()->SetSortingOrder(7);
+    SceneObject* nested = Make("nested", high);
+    nested->AddComponent<SortingGroup>()->SetSortingOrder(-50);
+    Square("deep member", yellow, {0.25f, 0, 0}, 0, -100)->transform().SetParent(&nested->transform());
+
+    auto at = [&](float wx) {
+        const Vector3 p = Camera::main()->WorldToScreenPoint({wx, 0, 0});
+        return Pixel(int(p.x), int(p.y));
+    };
+    struct Case {
+        const char* name;
+        float x;
+        Color32 grouped;    // with the groups enabled
+        Color32 ungrouped;  // with the low group disabled: its members sort on their own
+    };
+    const Case cases[] = {
+        {"group order below the sprite's, member order above", -0.12f, {255, 0, 0, 255}, {0, 255, 0, 255}},
+        {"members among themselves by their own order", -0.35f, {0, 255, 0, 255}, {0, 255, 0, 255}},
+        {"nested group's member over the sprite", 0.12f, {255, 255, 0, 255}, {255, 255, 0, 255}},
+    };
+    Frame();
+    for (const auto& c : cases) EXPECT_EQ(at(c.x), c.grouped) << c.name;
+    lowGroup->SetEnabled(false);
+    Frame();
+    for (const auto& c : cases) EXPECT_EQ(at(c.x), c.ungrouped) << c.name << " (group disabled)";
 }
 
 TEST_F(WorldRender, DynamicMeshDrawsWithVertexColoursAndRejectsBadIndices) {

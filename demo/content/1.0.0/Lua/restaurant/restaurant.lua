@@ -210,6 +210,8 @@ local function heroCheers()
     s.hero:PlayWithRestart("cheer", false, function(animation)
         Demo.Log("chef finished %s: tinted by its colour grading", animation)
         s.grading.color = CS.Color(1, 0.55, 0.45, 1)
+        s.grading.Hue = 150
+        s.grading.Saturation = 0.4
         s.grading:OnUpdate()
         s.hero:Play("idle", true)
     end, function(text)
