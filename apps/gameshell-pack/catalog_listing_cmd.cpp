@@ -23,9 +23,8 @@ struct InspectOptions {
 int RunInspect(const InspectOptions& options) {
     auto text = platform::ReadFileText(options.catalog);
     if (!text) throw PackError("cannot read " + options.catalog.string());
-    std::string error;
-    auto catalog = platform::ContentCatalog::Parse(*text, &error);
-    if (!catalog) throw PackError(options.catalog.string() + ": " + error);
+    auto catalog = platform::ContentCatalog::Parse(*text);
+    if (!catalog) throw PackError(options.catalog.string() + ": " + catalog.message());
     int problems = 0;
     std::cout << "catalog " << options.catalog.string() << "\n"
               << "version " << catalog->version << ", " << catalog->bundles.size() << " bundles, "

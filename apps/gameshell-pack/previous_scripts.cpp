@@ -53,9 +53,8 @@ PreviousScripts PreviousScripts::Load(const fs::path& folder) {
         throw PackError("--previous " + folder.string() + ": no catalog_<version>.json there");
     auto text = platform::ReadFileText(newest, 64ull << 20);
     if (!text) throw PackError("--previous: cannot read " + newest.string());
-    std::string error;
-    auto catalog = platform::ContentCatalog::Parse(*text, &error);
-    if (!catalog) throw PackError("--previous: " + newest.string() + ": " + error);
+    auto catalog = platform::ContentCatalog::Parse(*text);
+    if (!catalog) throw PackError("--previous: " + newest.string() + ": " + catalog.message());
 
     PreviousScripts previous;
     for (const auto& bundle : catalog->bundles) {

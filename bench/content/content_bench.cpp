@@ -45,9 +45,8 @@ void BM_CatalogLoad(benchmark::State& state) {
     const std::string& text = CatalogText(static_cast<int>(state.range(0)));
     platform::Placeholders placeholders;
     for (auto _ : state) {
-        std::string error;
-        auto catalog = platform::ContentCatalog::Parse(text, &error);
-        if (!catalog) state.SkipWithError(error.c_str());
+        auto catalog = platform::ContentCatalog::Parse(text);
+        if (!catalog) state.SkipWithError(catalog.message().c_str());
         auto locator = platform::ResourceLocator::Create(std::move(*catalog), "bench",
                                                          "https://cdn/catalog_1.2.37.json", placeholders);
         benchmark::DoNotOptimize(locator);

@@ -10,14 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::string error;
-    auto catalog = platform::ContentCatalog::Parse(text, &error);
+    auto catalog = platform::ContentCatalog::Parse(text);
     if (!catalog) {
-        if (error.empty()) std::abort();  // every failure says why
+        if (catalog.message().empty()) std::abort();  // every failure says why
         return 0;
     }
     if (!catalog->Validate().empty()) std::abort();
-    auto again = platform::ContentCatalog::Parse(catalog->ToJson(), &error);
+    auto again = platform::ContentCatalog::Parse(catalog->ToJson());
     if (!again || again->ToJson() != catalog->ToJson()) std::abort();
     for (const auto& b : catalog->bundles)
         if (!platform::IsValidBundleName(b.name)) std::abort();

@@ -253,9 +253,8 @@ namespace update_flow {
 
 // The bundles of a published catalog, as the client's cache knows them.
 inline std::vector<platform::LocationPtr> PublishedBundles(const fs::path& catalogFile) {
-    std::string error;
-    auto catalog = platform::ContentCatalog::Parse(content_shell_test::ReadFile(catalogFile), &error);
-    if (!catalog) throw std::runtime_error(error);
+    auto catalog = platform::ContentCatalog::Parse(content_shell_test::ReadFile(catalogFile));
+    if (!catalog) throw std::runtime_error(catalog.message());
     auto locator = platform::ResourceLocator::Create(std::move(*catalog), "check", catalogFile.string(), {});
     return locator->Bundles();
 }

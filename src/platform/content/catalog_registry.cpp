@@ -78,9 +78,8 @@ std::string CatalogRegistry::TransformLocationId(const ResourceLocation& locatio
 Result<std::shared_ptr<ResourceLocator>> CatalogRegistry::ParseLocator(const std::string& text,
                                                                        const std::string& url,
                                                                        const std::string& locatorId) const {
-    std::string error;
-    auto catalog = ContentCatalog::Parse(text, &error);
-    if (!catalog) return Status::Error(url + ": " + error);
+    auto catalog = ContentCatalog::Parse(text);
+    if (!catalog) return Status::Error(url + ": " + catalog.message());
     return ResourceLocator::Create(std::move(*catalog), locatorId, url, m_Placeholders);
 }
 

@@ -433,7 +433,7 @@ bool IsSha256Hex(std::string_view text) {
     return true;
 }
 
-std::optional<ContentCatalog> ContentCatalog::Parse(std::string_view text, std::string* error) {
+Result<ContentCatalog> ContentCatalog::Parse(std::string_view text) {
     {
         ContentCatalog cat;
         CatalogSax sax(cat);
@@ -442,15 +442,12 @@ std::optional<ContentCatalog> ContentCatalog::Parse(std::string_view text, std::
                             /*strict=*/true);
         if (read && sax.Complete() && Accept(cat)) return cat;
     }
-    return ParseDocument(text, error);
+    return ParseDocument(text);
 }
 
-std::optional<ContentCatalog> ContentCatalog::ParseDocument(std::string_view text, std::string* error) {
+Result<ContentCatalog> ContentCatalog::ParseDocument(std::string_view text) {
     Checker check;
-    auto fail = [&]() -> std::optional<ContentCatalog> {
-        if (error) *error = check.error;
-        return std::nullopt;
-    };
+    auto fail = [&]() -> Result<ContentCatalog> { return Status::Error(check.error); };
     JsonReader::Error jsonError;
     auto parsed = JsonReader::Parse<Json>(text, &jsonError);
     if (!parsed) {

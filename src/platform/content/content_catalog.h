@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/content/resource_location.h"
+#include "platform/core/status.h"
 
 namespace platform {
 
@@ -46,10 +47,10 @@ struct ContentCatalog {
     std::vector<CatalogBundle> bundles;
     std::vector<CatalogLocation> locations;
 
-    // Parses and validates; on failure returns nothing and sets *error to a message naming the field.
-    static std::optional<ContentCatalog> Parse(std::string_view json, std::string* error);
+    // Parses and validates; a failure's message names the field.
+    static Result<ContentCatalog> Parse(std::string_view json);
     // The same through a parsed document: slower, and what names the fault of a catalog Parse refused.
-    static std::optional<ContentCatalog> ParseDocument(std::string_view json, std::string* error);
+    static Result<ContentCatalog> ParseDocument(std::string_view json);
     // Checks what Parse checks on a catalog built in memory; empty when valid.
     std::string Validate() const;
     std::string ToJson(int indent = -1) const;

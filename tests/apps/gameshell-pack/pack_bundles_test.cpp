@@ -48,9 +48,8 @@ void WriteContent(const fs::path& src, const std::string& mainScript = "print('m
 
 // Bundle names and hashes of the newest catalog in a build output, by group (the name up to '_').
 std::map<std::string, std::pair<std::string, std::string>> Bundles(const fs::path& out) {
-    std::string error;
-    auto catalog = platform::ContentCatalog::Parse(ReadFile(out / "catalog_1.0.0.json"), &error);
-    EXPECT_TRUE(catalog) << error;
+    auto catalog = platform::ContentCatalog::Parse(ReadFile(out / "catalog_1.0.0.json"));
+    EXPECT_TRUE(catalog) << catalog.message();
     std::map<std::string, std::pair<std::string, std::string>> byGroup;
     if (!catalog) return byGroup;
     for (const auto& b : catalog->bundles) byGroup[b.name.substr(0, b.name.find('_'))] = {b.name, b.sha256};

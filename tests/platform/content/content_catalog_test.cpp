@@ -83,12 +83,12 @@ TEST(ContentCatalog, ParseAndValidateTable) {
          "unknown bundle \"zz\""},
     };
     for (const auto& c : cases) {
-        std::string error;
-        auto cat = ContentCatalog::Parse(c.json, &error);
+        auto cat = ContentCatalog::Parse(c.json);
+        const std::string& error = cat.message();
         if (c.errorPart == nullptr) {
-            EXPECT_TRUE(cat.has_value()) << c.name << ": " << error;
+            EXPECT_TRUE(cat) << c.name << ": " << error;
         } else {
-            EXPECT_FALSE(cat.has_value()) << c.name;
+            EXPECT_FALSE(cat) << c.name;
             EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.name << ": " << error;
             EXPECT_EQ(error.rfind("catalog: ", 0), 0u) << c.name << ": " << error;
         }
@@ -120,21 +120,19 @@ TEST(ContentCatalog, StreamingAndDocumentReadersAgree) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        auto streamed = ContentCatalog::Parse(c.json, &error);
-        ASSERT_TRUE(streamed) << error;
-        auto document = ContentCatalog::ParseDocument(c.json, &error);
-        ASSERT_TRUE(document) << error;
+        auto streamed = ContentCatalog::Parse(c.json);
+        ASSERT_TRUE(streamed) << streamed.message();
+        auto document = ContentCatalog::ParseDocument(c.json);
+        ASSERT_TRUE(document) << document.message();
         EXPECT_EQ(streamed->ToJson(), document->ToJson());
         EXPECT_EQ(streamed->version, document->version);
     }
     // A field given twice is left to the document reader, whichever of the two it keeps.
     const std::string twice =
         Catalog(two, R"([{"key":"k","key":"j","type":"Sprite","bundle":"a","entry":"e"}])");
-    std::string error;
-    auto streamed = ContentCatalog::Parse(twice, &error);
-    auto document = ContentCatalog::ParseDocument(twice, &error);
-    ASSERT_TRUE(streamed && document) << error;
+    auto streamed = ContentCatalog::Parse(twice);
+    auto document = ContentCatalog::ParseDocument(twice);
+    ASSERT_TRUE(streamed && document) << streamed.message() << document.message();
     EXPECT_EQ(streamed->ToJson(), document->ToJson());
 }
 
@@ -149,9 +147,8 @@ TEST(ContentCatalog, RoundTripsThroughJson) {
                              {"lua"},
                              {}});
     ASSERT_EQ(cat.Validate(), "");
-    std::string error;
-    auto back = ContentCatalog::Parse(cat.ToJson(), &error);
-    ASSERT_TRUE(back) << error;
+    auto back = ContentCatalog::Parse(cat.ToJson());
+    ASSERT_TRUE(back) << back.message();
     EXPECT_EQ(back->ToJson(), cat.ToJson());
     EXPECT_EQ(back->bundles[0].size, 42u);
     EXPECT_EQ(back->locations[0].labels, std::vector<std::string>{"lua"});

@@ -385,7 +385,7 @@ TEST_F(ContentSystemTest, ChecksAndUpdatesCatalogsThroughTheHashFile) {
     EXPECT_TRUE(check.Result().empty());
 
     // Republished under the same name with other content.
-    ContentCatalog cat = *ContentCatalog::Parse(ReadFile(cdn.root() / "catalog_2.0.0.json"), nullptr);
+    ContentCatalog cat = *ContentCatalog::Parse(ReadFile(cdn.root() / "catalog_2.0.0.json"));
     cat.locations.push_back(Loc("k3", ResourceType::TextAsset, "extra.bundle", "k2.txt"));
     WriteCatalog(cdn.root() / "catalog_2.0.0.json", cat);
     check = cs->CheckForCatalogUpdates();

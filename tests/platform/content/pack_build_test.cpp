@@ -95,7 +95,7 @@ TEST_F(PackBuildTest, BuildsWhatTheClientReads) {
     std::string json = ReadFile(cdnDir / "catalog_1.2.37.json");
     EXPECT_EQ(ReadFile(cdnDir / "catalog_1.2.37.hash"), Sha256Hex(json));
     EXPECT_EQ(Pack("inspect " + (cdnDir / "catalog_1.2.37.json").string() + " --verify"), 0);
-    auto catalog = ContentCatalog::Parse(json, nullptr);
+    auto catalog = ContentCatalog::Parse(json);
     ASSERT_TRUE(catalog);
     ASSERT_EQ(catalog->bundles.size(), 3u);  // default, lua, ui
     EXPECT_TRUE(fs::exists(app / "Resources" / "UIRoot.prefab"));
@@ -175,7 +175,7 @@ TEST_F(PackBuildTest, BuildsWhatTheClientReads) {
 
     // The same folder gives the same bundle again, so an unchanged group is never downloaded anew.
     ASSERT_EQ(Pack(Build(tmp / "cdn2", tmp / "app2")), 0);
-    auto again = ContentCatalog::Parse(ReadFile(tmp / "cdn2" / "catalog_1.2.37.json"), nullptr);
+    auto again = ContentCatalog::Parse(ReadFile(tmp / "cdn2" / "catalog_1.2.37.json"));
     ASSERT_TRUE(again);
     for (std::size_t i = 0; i < again->bundles.size(); ++i) {
         if (again->bundles[i].name.rfind("lua_", 0) == 0) continue;  // scripts get a fresh random IV
