@@ -158,9 +158,9 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
             if (it == TypeBuilders().end())
                 return Status::Error(std::string(ResourceTypeName(type)) + " " + name +
                                      ": this program does not link the module that reads the type");
-            std::string error;
-            asset = it->second(name, bytes, &error);
-            if (!asset) return Status::Error(std::move(error));
+            auto built = it->second(name, bytes);
+            if (!built) return built.status();
+            asset = std::move(*built);
             return Status::Ok();
         }
         case ResourceType::Scene:

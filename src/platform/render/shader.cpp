@@ -148,12 +148,14 @@ void RegisterShaderTypes() {
 
 void RegisterShaderAssets() {
     RegisterAssetBuilder(ResourceType::Shader,
-                         [](const std::string& name, const std::vector<std::uint8_t>& bytes,
-                            std::string* error) -> std::unique_ptr<Object> {
+                         [](const std::string& name,
+                            const std::vector<std::uint8_t>& bytes) -> Result<std::unique_ptr<Object>> {
+                             std::string error;
                              auto shader = Shader::Parse(
-                                 {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, name, error);
-                             if (shader) ShaderLibrary::AddContent(*shader);
-                             return shader;
+                                 {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, name, &error);
+                             if (!shader) return Status::Error(std::move(error));
+                             ShaderLibrary::AddContent(*shader);
+                             return std::unique_ptr<Object>(std::move(shader));
                          });
 }
 
