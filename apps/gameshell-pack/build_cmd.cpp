@@ -192,9 +192,8 @@ void ValidateSkeleton(const fs::path& source, const std::string& rel) {
         if (!sheet) throw PackError(atlasRel + ": " + sheet.message());
         for (const auto& e : sheet->entries) regions.push_back(e.name);
     }
-    std::string error;
-    if (!platform::SkeletonJson::Parse(*text, rel, atlas.empty() ? nullptr : &regions, &error))
-        throw PackError(error);
+    if (auto data = platform::SkeletonJson::Parse(*text, rel, atlas.empty() ? nullptr : &regions); !data)
+        throw PackError(data.message());
 }
 
 // Likewise for an animator controller file.
