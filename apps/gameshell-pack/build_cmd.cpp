@@ -200,8 +200,8 @@ void ValidateSkeleton(const fs::path& source, const std::string& rel) {
 void ValidateController(const fs::path& source, const std::string& rel) {
     auto text = platform::ReadFileText(source / rel, 1ull << 28);
     if (!text) throw PackError("cannot read " + (source / rel).string());
-    std::string error;
-    if (!platform::AnimatorController::Parse(*text, rel, rel, &error)) throw PackError(error);
+    if (auto controller = platform::AnimatorController::Parse(*text, rel, rel); !controller)
+        throw PackError(controller.message());
 }
 
 bool IsScript(const std::string& rel) {

@@ -139,10 +139,9 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
             return Status::Ok();
         }
         case ResourceType::AnimatorController: {
-            std::string error;
-            auto controller = AnimatorController::Parse(AsText(bytes), name, path, &error);
-            if (!controller) return Status::Error(std::move(error));
-            asset = std::move(controller);
+            auto controller = AnimatorController::Parse(AsText(bytes), name, path);
+            if (!controller) return controller.status();
+            asset = std::move(*controller);
             return Status::Ok();
         }
         case ResourceType::Template: {
