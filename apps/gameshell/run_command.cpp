@@ -156,8 +156,8 @@ int Run(const RunOptions& o) {
         renderer = platform::RenderSystem::Create(ro, &error);
         if (!renderer) throw GameshellError(error);
         for (const auto& request : o.screenshots) {
-            auto at = platform::ScreenshotSchedule::ParseRequest(request, &error);
-            if (!at) throw GameshellError(error);
+            auto at = platform::ScreenshotSchedule::ParseRequest(request);
+            if (!at) throw GameshellError(at.message());
             shots.Add(*at);
         }
         shots.SetEvery(o.screenshotEvery, o.screenshotDir);

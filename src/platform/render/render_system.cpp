@@ -301,8 +301,8 @@ std::vector<std::uint8_t> RenderSystem::ReadPixels() const {
     return m_Frame->ReadPixels();
 }
 
-bool RenderSystem::SaveScreenshot(const std::string& path, std::string* error) const {
-    return PngWriter::Write(path, ReadPixels(), m_Width, m_Height, error);
+Status RenderSystem::SaveScreenshot(const std::string& path) const {
+    return PngWriter::Write(path, ReadPixels(), m_Width, m_Height);
 }
 
 void RenderSystem::CaptureScreen(Texture2D& into) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/status.h"
 #include "platform/core/world.h"
 
 namespace platform {
@@ -70,7 +71,7 @@ public:
     // Waits until the GPU has finished what was drawn (for timing a frame whole).
     void Finish() const;
     // Writes the last frame as a PNG; false and *error (with the path and the reason) when it cannot.
-    bool SaveScreenshot(const std::string& path, std::string* error) const;
+    Status SaveScreenshot(const std::string& path) const;
     // Copies the last frame into `into` (resized to the screen); what screen-grab effects read.
     void CaptureScreen(Texture2D& into) const;
     // The frame as a render texture (screen-size), for effects that draw over the screen.

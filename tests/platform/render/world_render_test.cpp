@@ -324,12 +324,13 @@ TEST_F(WorldRender, OversizedTextureIsRefusedWithAnError) {
 
 TEST_F(WorldRender, ScreenshotPathThatCannotBeWrittenFails) {
     Frame();
-    std::string error;
-    EXPECT_FALSE(renderer->SaveScreenshot("/nonexistent-folder/x/shot.png", &error));
-    EXPECT_NE(error.find("/nonexistent-folder/x/shot.png"), std::string::npos) << error;
+    Status failed = renderer->SaveScreenshot("/nonexistent-folder/x/shot.png");
+    EXPECT_FALSE(failed);
+    EXPECT_NE(failed.message().find("/nonexistent-folder/x/shot.png"), std::string::npos) << failed.message();
     const auto dir = std::filesystem::temp_directory_path() / "gs_render_shot";
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(renderer->SaveScreenshot((dir / "ok.png").string(), &error)) << error;
+    Status saved = renderer->SaveScreenshot((dir / "ok.png").string());
+    EXPECT_TRUE(saved) << saved.message();
     EXPECT_GT(std::filesystem::file_size(dir / "ok.png"), 0u);
     std::filesystem::remove_all(dir);
 }
