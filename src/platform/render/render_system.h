@@ -41,8 +41,8 @@ struct FrameStats {
 
 class RenderSystem {
 public:
-    // Null and *error when the context cannot be made (no Mesa EGL; no display for a window).
-    static std::unique_ptr<RenderSystem> Create(const RenderOptions& options, std::string* error);
+    // An error when the context cannot be made (no Mesa EGL; no display for a window).
+    static Result<std::unique_ptr<RenderSystem>> Create(const RenderOptions& options);
     ~RenderSystem();
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
