@@ -74,8 +74,8 @@ protected:
     void SetUp() override {
         RenderFixture::SetUp();
         world.SetClock(ClockMode::Virtual);  // the flow moves by the frame time: keep it the same every run
-        std::string error;
-        ASSERT_TRUE(ShaderLibrary::Register(kGradingShader, "MRV/ColorGrading", &error)) << error;
+        Status registered = ShaderLibrary::Register(kGradingShader, "MRV/ColorGrading");
+        ASSERT_TRUE(registered) << registered.message();
         grading = std::make_unique<Material>("MRV/ColorGrading");
         // Every property set, as a content material has them (the renderer reads absent ones as 0 or white).
         grading->SetFloat("_Hue", 0);
