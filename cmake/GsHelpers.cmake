@@ -17,15 +17,21 @@ function(gs_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
-# gs_library(NAME SOURCES... [DEPS ...]) - shared library of a module, sources globbed when none given.
-# Shared for now. Type registration is explicit (docs/registration.md: each module's Register...Module()),
-# so no object file has to be loaded for a side effect of its own.
+# gs_library(NAME SOURCES... [DEPS ...]) - library of a module, sources globbed when none given.
+# Shared, or static with GS_STATIC_MODULES: type registration is explicit (docs/registration.md: each
+# module's Register...Module()), so no object file has to be loaded for a side effect of its own. The
+# plug-in links no module library, so it never holds a second copy of the engine's state.
 function(gs_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
-  add_library(${name} SHARED ${A_SOURCES})
+  if(GS_STATIC_MODULES)
+    add_library(${name} STATIC ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  else()
+    add_library(${name} SHARED ${A_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   gs_defaults(${name})

@@ -32,8 +32,21 @@ endforeach()
 
 file(RELATIVE_PATH GS_BIN_TO_LIB ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${GS_INSTALL_LIBDIR})
-set_target_properties(${GS_INSTALL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${GS_BIN_TO_LIB}")
 set_target_properties(${GS_INSTALL_LIBRARIES} PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS ${GS_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${GS_INSTALL_LIBRARIES} LIBRARY DESTINATION ${GS_INSTALL_LIBDIR})
+if(GS_STATIC_MODULES)
+  # The programs hold the module code, which finds the plug-in and the font relative to itself: they go
+  # where the libraries would, and bin/ links to them.
+  set_target_properties(${GS_INSTALL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${GS_INSTALL_PROGRAMS} RUNTIME DESTINATION ${GS_INSTALL_LIBDIR})
+  foreach(program IN LISTS GS_INSTALL_PROGRAMS)
+    install(CODE "
+      set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      file(MAKE_DIRECTORY \"\${bin}\")
+      file(CREATE_LINK \"${GS_BIN_TO_LIB}/${program}\" \"\${bin}/${program}\" SYMBOLIC)")
+  endforeach()
+else()
+  set_target_properties(${GS_INSTALL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${GS_BIN_TO_LIB}")
+  install(TARGETS ${GS_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/resources/fonts/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gameshell/fonts)

@@ -106,6 +106,7 @@ void BM_MethodCall_Baseline(benchmark::State& state) {
 }
 
 void BM_MethodCallFloor_Baseline(benchmark::State& state) {
+    RegisterBenchTypes();
     Scene s;
     lua_State* L = s.env.state();
     new (lua_newuserdatauv(L, sizeof(Ref<BenchTarget>), 0)) Ref<BenchTarget>(s.target);

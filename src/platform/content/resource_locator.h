@@ -1,10 +1,10 @@
 #pragma once
 // A loaded catalog: every key (primary keys, labels, bundle names) mapped to its locations.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/content/content_catalog.h"
@@ -32,13 +32,29 @@ public:
     const ResourceLocation* FindBundle(std::string_view name) const;
 
 private:
+    static constexpr std::uint32_t kNoKey = 0xffffffffu;
+
+    std::uint32_t FindKey(std::string_view key) const;
+    std::uint32_t AddKey(std::string_view key);
+    // Location number n: the assets first, then the bundles.
+    const ResourceLocation& At(std::uint32_t n) const;
+    LocationPtr LocationAt(std::uint32_t n) const;
+
     std::string m_LocatorId;
     std::string m_Version;
+    // Assets and bundles each live in one block that never grows after Create; the pointers handed out
+    // share the block they point into, so a catalog costs no allocation per location for its entries.
+    // Assets point at bundles and never the other way, so the blocks hold no cycle.
+    std::shared_ptr<std::vector<ResourceLocation>> m_Assets;
+    std::shared_ptr<std::vector<ResourceLocation>> m_BundleBlock;
     std::vector<LocationPtr> m_Bundles;
-    std::vector<LocationPtr> m_Locations;
+    // Keys by id, viewing strings owned by the blocks above.
     std::vector<std::string_view> m_Keys;
-    // Keys view strings owned by the locations above, which never move.
-    std::unordered_map<std::string_view, std::vector<LocationPtr>> m_ByKey;
+    // The locations of key id k are m_Postings[m_KeyStart[k] .. m_KeyStart[k + 1]), in catalog order.
+    std::vector<std::uint32_t> m_KeyStart;
+    std::vector<std::uint32_t> m_Postings;
+    // Open addressing over the keys: high 32 bits a hash tag, low 32 bits key id + 1 (0: empty).
+    std::vector<std::uint64_t> m_Slots;
     std::size_t m_LocationCount = 0;
 };
 

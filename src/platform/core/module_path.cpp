@@ -1,6 +1,7 @@
 #include "platform/core/module_path.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <system_error>
 
@@ -10,8 +11,12 @@ namespace fs = std::filesystem;
 
 fs::path ModuleDirectory(const void* address) {
     Dl_info info{};
+    link_map* map = nullptr;
     std::error_code ec;
-    if (address && dladdr(address, &info) != 0 && info.dli_fname && *info.dli_fname) {
+    // Code linked into the program itself is named by argv[0], which may be relative or found on PATH:
+    // the kernel's link is the program's real file.
+    if (address && dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 && map &&
+        map->l_name && *map->l_name && info.dli_fname && *info.dli_fname) {
         fs::path file = fs::weakly_canonical(fs::path(info.dli_fname), ec);
         if (!ec && file.has_parent_path()) return file.parent_path();
     }

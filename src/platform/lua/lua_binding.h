@@ -54,6 +54,7 @@ public:
         bool valueSelf = false;     // instance method of a value type
         bool copiesTables = false;  // some overload takes a List or a Map, so tables convert per overload
         bool unary = false;         // __unm, __len: one operand
+        const MethodInfo* direct = nullptr;  // the one overload, when it has a direct invoker
     };
 
     // Creates the state with the standard libraries and installs the script-facing API.

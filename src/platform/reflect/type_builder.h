@@ -200,6 +200,38 @@ Value InvokeWith(const MethodInfo& m, std::span<const Value> args, Fn&& fn, Type
     (std::index_sequence_for<P...>{});
 }
 
+// Parameter and result types a direct call passes as plain numbers.
+template <class P>
+inline constexpr bool kDirectParam =
+    std::is_same_v<P, float> || std::is_same_v<P, double> || std::is_same_v<P, bool>;
+template <class R>
+inline constexpr bool kDirectResult = std::is_void_v<R> || std::is_same_v<R, float> ||
+                                      std::is_same_v<R, double> || std::is_same_v<R, bool> ||
+                                      (std::is_integral_v<R> && !std::is_same_v<R, char>);
+
+template <class P>
+P DirectArg(double a) {
+    if constexpr (std::is_same_v<P, bool>)
+        return a != 0;
+    else
+        return static_cast<P>(a);
+}
+
+template <class R, class Fn, class Seq>
+MethodInfo::DirectResult DirectCall(Fn&& fn, Seq seq) {
+    MethodInfo::DirectResult out;
+    if constexpr (std::is_void_v<R>) {
+        fn(seq);
+    } else if constexpr (std::is_same_v<R, bool>) {
+        out.number = fn(seq) ? 1 : 0;
+    } else if constexpr (std::is_floating_point_v<R>) {
+        out.number = static_cast<double>(fn(seq));
+    } else {
+        out.integer = static_cast<std::int64_t>(fn(seq));
+    }
+    return out;
+}
+
 // Names a member in error messages.
 struct MemberName {
     const TypeInfo* type;
@@ -596,6 +628,17 @@ private:
                 [&](auto&&... a) -> decltype(auto) { return (c->*f)(std::forward<decltype(a)>(a)...); },
                 detail::TypeList<P...>{});
         };
+        if constexpr ((detail::kDirectParam<P> && ...) && detail::kDirectResult<R> &&
+                      sizeof...(P) <= MethodInfo::kMaxDirectArgs) {
+            m.direct = [f](void* self, const double* args, const MethodInfo& mi) {
+                C* c = detail::SelfCast<C>(self, mi);
+                return detail::DirectCall<R>(
+                    [&]<std::size_t... I>(std::index_sequence<I...>)->decltype(auto) {
+                        return (c->*f)(detail::DirectArg<P>(args[I])...);
+                    },
+                    std::index_sequence_for<P...>{});
+            };
+        }
         detail::FinishMethod(m);
     }
 

@@ -96,8 +96,7 @@ std::string MethodInfo::Signature() const {
     return s;
 }
 
-const Value& MethodInfo::Arg(std::span<const Value> args, std::size_t i) const {
-    if (i < args.size()) return args[i];
+const Value& MethodInfo::DefaultArg(std::size_t i) const {
     if (i < params.size() && params[i].defaultValue) return *params[i].defaultValue;
     throw ReflectError(QualifiedName() + ": argument " + std::to_string(i + 1) + " is missing");
 }
@@ -135,10 +134,6 @@ std::string WhyNot(const MethodInfo& m, std::span<const Value> args) {
 }
 
 }  // namespace
-
-bool MethodInfo::TakesCount(std::size_t count) const {
-    return count >= minArgs && (isRaw || count <= params.size());
-}
 
 Value MethodInfo::Invoke(void* self, std::span<const Value> args) const {
     // Only the count here: converting the arguments checks their types with the same messages.

@@ -93,17 +93,37 @@ public:
     std::string doc;
     Invoker invoker;
 
+    // The result of a direct call: `number` for floating-point and bool results (1 or 0), `integer` for
+    // integer results; nothing for void.
+    struct DirectResult {
+        double number = 0;
+        std::int64_t integer = 0;
+    };
+    static constexpr std::size_t kMaxDirectArgs = 8;
+    // Set for instance methods whose parameters are all float, double or bool (at most kMaxDirectArgs)
+    // and whose result is void, a floating-point number, a bool or an integer: called with exactly one
+    // number per parameter (bools as 1 or 0), it skips building Values. Callers check the argument types
+    // themselves and use invoker for everything else (defaults, conversions, their messages).
+    using DirectInvoker =
+        std::function<DirectResult(void* self, const double* args, const MethodInfo& method)>;
+    DirectInvoker direct;
+
     // -1 when the overload cannot take these arguments, otherwise the summed fit (higher is better).
     int Score(std::span<const Value> args) const;
-    bool TakesCount(std::size_t count) const;
+    bool TakesCount(std::size_t count) const { return count >= minArgs && (isRaw || count <= params.size()); }
     // Checks the count, converts and calls; with by-reference parameters the result is a list:
     // [result (nil for void), ref values...]. Errors throw ReflectError naming "Type.Method".
     Value Invoke(void* self, std::span<const Value> args) const;
     // The i-th argument, or its default when the caller left it out.
-    const Value& Arg(std::span<const Value> args, std::size_t i) const;
+    const Value& Arg(std::span<const Value> args, std::size_t i) const {
+        return i < args.size() ? args[i] : DefaultArg(i);
+    }
     // "SetParent(Transform parent, bool worldPositionStays = true)".
     std::string Signature() const;
     std::string QualifiedName() const;
+
+private:
+    const Value& DefaultArg(std::size_t i) const;
 };
 
 // Overloads under one name; instance and static members keep separate groups.

@@ -193,6 +193,49 @@ TEST(ResourceLocator, KeysLabelsAndLoadPaths) {
     EXPECT_EQ(found[0]->Dependencies[1]->PrimaryKey, "far.zip");
 }
 
+// Thousands of keys share the index's probe chains; every key still finds exactly its own locations,
+// in catalog order, and the locations handed out stay valid after the locator is gone.
+TEST(ResourceLocator, ManyKeysAndLocationsThatOutliveIt) {
+    ContentCatalog cat;
+    cat.bundles.push_back({"a.zip", 1, kHash, "a.zip"});
+    cat.bundles.push_back({"b.zip", 2, kHash, "b.zip"});
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i) {
+        std::vector<std::string> labels;
+        if (i % 7 == 0) labels.push_back("sevens");
+        cat.locations.push_back({"k" + std::to_string(i),
+                                 ResourceType::TextAsset,
+                                 i % 2 ? "b.zip" : "a.zip",
+                                 "e" + std::to_string(i),
+                                 labels,
+                                 {}});
+    }
+    auto loc = ResourceLocator::Create(cat, "cdn", "/c/catalog.json", Placeholders());
+    ASSERT_EQ(loc->LocationCount(), static_cast<std::size_t>(kCount));
+    ASSERT_EQ(loc->Keys().size(), static_cast<std::size_t>(kCount + 3));
+
+    std::vector<LocationPtr> found;
+    for (int i = 0; i < kCount; ++i) {
+        found.clear();
+        ASSERT_TRUE(loc->Locate("k" + std::to_string(i), std::nullopt, found)) << i;
+        ASSERT_EQ(found.size(), 1u) << i;
+        EXPECT_EQ(found[0]->InternalId, "e" + std::to_string(i));
+    }
+    found.clear();
+    EXPECT_FALSE(loc->Locate("k" + std::to_string(kCount), std::nullopt, found));
+    EXPECT_EQ(loc->FindBundle("k1"), nullptr);
+    ASSERT_TRUE(loc->Locate("sevens", std::nullopt, found));
+    ASSERT_EQ(found.size(), static_cast<std::size_t>((kCount + 6) / 7));
+    for (std::size_t j = 0; j < found.size(); ++j)
+        EXPECT_EQ(found[j]->PrimaryKey, "k" + std::to_string(j * 7));
+
+    LocationPtr kept = found.back();
+    loc.reset();
+    EXPECT_EQ(kept->PrimaryKey, "k" + std::to_string((found.size() - 1) * 7));
+    ASSERT_NE(kept->Bundle(), nullptr);
+    EXPECT_EQ(kept->Bundle()->InternalId, "/c/" + std::string(kept->Bundle()->PrimaryKey));
+}
+
 TEST(ContentPaths, Table) {
     struct Case {
         const char* path;

@@ -38,6 +38,9 @@ public:
     int Sum(int a, int b) const { return a + b; }
     std::string Join(const std::string& a, const std::string& b) const { return a + "+" + b; }
     float Scale(float x, float factor) const { return x * factor; }
+    float Pick(bool first, float a, double b) const { return first ? a : static_cast<float>(b); }
+    bool Positive(float x) const { return x > 0; }
+    int Truncate(double x) const { return static_cast<int>(x); }
     int Range() const { return 0; }
     int Range(int a) const { return a; }
     int Range(int a, int b) const { return b - a; }
