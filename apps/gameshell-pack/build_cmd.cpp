@@ -192,17 +192,16 @@ void ValidateSkeleton(const fs::path& source, const std::string& rel) {
         if (!sheet) throw PackError(atlasRel + ": " + sheet.message());
         for (const auto& e : sheet->entries) regions.push_back(e.name);
     }
-    std::string error;
-    if (!platform::SkeletonJson::Parse(*text, rel, atlas.empty() ? nullptr : &regions, &error))
-        throw PackError(error);
+    if (auto data = platform::SkeletonJson::Parse(*text, rel, atlas.empty() ? nullptr : &regions); !data)
+        throw PackError(data.message());
 }
 
 // Likewise for an animator controller file.
 void ValidateController(const fs::path& source, const std::string& rel) {
     auto text = platform::ReadFileText(source / rel, 1ull << 28);
     if (!text) throw PackError("cannot read " + (source / rel).string());
-    std::string error;
-    if (!platform::AnimatorController::Parse(*text, rel, rel, &error)) throw PackError(error);
+    if (auto controller = platform::AnimatorController::Parse(*text, rel, rel); !controller)
+        throw PackError(controller.message());
 }
 
 bool IsScript(const std::string& rel) {

@@ -152,12 +152,12 @@ int Run(const RunOptions& o) {
         ro.backend = o.window ? platform::RenderBackend::Window : platform::RenderBackend::Offscreen;
         ro.width = shell_host::Screen::width();
         ro.height = shell_host::Screen::height();
-        std::string error;
-        renderer = platform::RenderSystem::Create(ro, &error);
-        if (!renderer) throw GameshellError(error);
+        auto created = platform::RenderSystem::Create(ro);
+        if (!created) throw GameshellError(created.message());
+        renderer = std::move(*created);
         for (const auto& request : o.screenshots) {
-            auto at = platform::ScreenshotSchedule::ParseRequest(request, &error);
-            if (!at) throw GameshellError(error);
+            auto at = platform::ScreenshotSchedule::ParseRequest(request);
+            if (!at) throw GameshellError(at.message());
             shots.Add(*at);
         }
         shots.SetEvery(o.screenshotEvery, o.screenshotDir);

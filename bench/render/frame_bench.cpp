@@ -43,9 +43,9 @@ struct LoginScreen {
     explicit LoginScreen(bool window) {
         RegisterPlatformTextModule();
         Display::SetSize(1280, 720);
-        std::string error;
-        renderer = RenderSystem::Create(RenderOptions{}, &error);
-        if (!renderer) throw std::runtime_error(error);
+        auto created = RenderSystem::Create(RenderOptions{});
+        if (!created) throw std::runtime_error(created.message());
+        renderer = std::move(*created);
         renderer->Attach(world);
         if (!window) return;
         SceneFile::SetAssetResolver([this](const std::string& address, const TypeRef&) -> Value {

@@ -24,11 +24,10 @@ D Callback(F f) {
 }
 
 inline std::shared_ptr<const platform::SkeletonData> Data() {
-    std::string error;
     auto data = platform::SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
-                                              &skeleton_test::Regions(), &error);
-    EXPECT_TRUE(data) << error;
-    return data;
+                                              &skeleton_test::Regions());
+    EXPECT_TRUE(data) << data.message();
+    return data ? *data : nullptr;
 }
 
 class AnimWorld : public ::testing::Test {

@@ -32,10 +32,9 @@ protected:
     std::vector<std::string> posted;
     void SetUp() override {
         AnimWorld::SetUp();
-        std::string error;
-        std::shared_ptr<AnimatorController> c =
-            AnimatorController::Parse(kController, "test", "test", &error);
-        ASSERT_TRUE(c) << error;
+        auto parsed = AnimatorController::Parse(kController, "test", "test");
+        ASSERT_TRUE(parsed) << parsed.message();
+        std::shared_ptr<AnimatorController> c = std::move(*parsed);
         SceneObject* o = SceneObject::CreateObject("guest");
         animator = o->AddComponent<Animator>();
         animator->SetController(c);
@@ -91,9 +90,10 @@ TEST_F(AnimatorHelperTest, ErrorLines) {
          [&] {
              SceneObject* o = SceneObject::CreateObject("empty");
              auto* a = o->AddComponent<Animator>();
-             std::string error;
              std::string doc = R"({"states": [{"name": ""}]})";
-             a->SetController(AnimatorController::Parse(doc, "e", "e", &error));
+             auto parsed = AnimatorController::Parse(doc, "e", "e");
+             ASSERT_TRUE(parsed) << parsed.message();
+             a->SetController(std::move(*parsed));
              o->AddComponent<AnimatorHelper>()->m_stateNames = {""};
              Run(0.1f);
          },
@@ -161,8 +161,9 @@ TEST_F(AnimatorHelperTest, ControllerRefusesBadDocumentsNamingFileAndItem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        EXPECT_EQ(AnimatorController::Parse(c.doc, "c", "c.controller.json", &error), nullptr);
+        auto parsed = AnimatorController::Parse(c.doc, "c", "c.controller.json");
+        EXPECT_FALSE(parsed);
+        const std::string& error = parsed.message();
         EXPECT_EQ(error.rfind(std::string("c.controller.json: ") + c.error, 0), 0u) << error;
     }
 }

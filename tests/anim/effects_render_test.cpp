@@ -74,8 +74,8 @@ protected:
     void SetUp() override {
         RenderFixture::SetUp();
         world.SetClock(ClockMode::Virtual);  // the flow moves by the frame time: keep it the same every run
-        std::string error;
-        ASSERT_TRUE(ShaderLibrary::Register(kGradingShader, "MRV/ColorGrading", &error)) << error;
+        Status registered = ShaderLibrary::Register(kGradingShader, "MRV/ColorGrading");
+        ASSERT_TRUE(registered) << registered.message();
         grading = std::make_unique<Material>("MRV/ColorGrading");
         // Every property set, as a content material has them (the renderer reads absent ones as 0 or white).
         grading->SetFloat("_Hue", 0);
@@ -101,9 +101,12 @@ protected:
         return r;
     }
     SkeletonRenderer* Skeleton(const std::string& name, int col, int row) {
-        std::string error;
-        static auto data = SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
-                                               &skeleton_test::Regions(), &error);
+        static auto data = [] {
+            auto parsed = SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
+                                              &skeleton_test::Regions());
+            EXPECT_TRUE(parsed) << parsed.message();
+            return parsed ? *parsed : nullptr;
+        }();
         SceneObject* o = Make(name);
         o->transform().SetPosition({-0.66f + col * 0.22f, 0.4f - row * 0.22f, 0});
         o->transform().SetLocalScale({0.05f, 0.05f, 1});
@@ -176,9 +179,10 @@ TEST_F(EffectsRender, UiSkeletonDrawsInItsCanvasTinted) {
     SceneObject* e = Element("hero", &canvas->sceneObject(), Rect(40, 40, 80, 40));
     e->transform().SetLocalScale({10, 10, 1});
     auto* g = e->AddComponent<SkeletonGraphic>();
-    std::string error;
-    g->SetSkeletonData(SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
-                                           &skeleton_test::Regions(), &error));
+    auto data = SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
+                                    &skeleton_test::Regions());
+    ASSERT_TRUE(data) << data.message();
+    g->SetSkeletonData(*data);
     g->SetColor({1, 0, 0, 1});
     Frame();
     Color32 at = Pixel(40, 40);  // the 2 x 2 region on the root, ten times larger

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/status.h"
 
 namespace platform {
 
@@ -50,8 +51,8 @@ public:
     };
 
     // Validates the document; errors read "<file>: <item>: <problem>".
-    static std::unique_ptr<AnimatorController> Parse(std::string_view json, std::string name,
-                                                     const std::string& file, std::string* error);
+    static Result<std::unique_ptr<AnimatorController>> Parse(std::string_view json, std::string name,
+                                                             const std::string& file);
     // The state machine's name hash (FNV-1a over the UTF-8 bytes, as a signed 32-bit value).
     static std::int32_t StringToHash(std::string_view name);
 

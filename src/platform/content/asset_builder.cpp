@@ -139,10 +139,9 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
             return Status::Ok();
         }
         case ResourceType::AnimatorController: {
-            std::string error;
-            auto controller = AnimatorController::Parse(AsText(bytes), name, path, &error);
-            if (!controller) return Status::Error(std::move(error));
-            asset = std::move(controller);
+            auto controller = AnimatorController::Parse(AsText(bytes), name, path);
+            if (!controller) return controller.status();
+            asset = std::move(*controller);
             return Status::Ok();
         }
         case ResourceType::Template: {
@@ -158,9 +157,9 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
             if (it == TypeBuilders().end())
                 return Status::Error(std::string(ResourceTypeName(type)) + " " + name +
                                      ": this program does not link the module that reads the type");
-            std::string error;
-            asset = it->second(name, bytes, &error);
-            if (!asset) return Status::Error(std::move(error));
+            auto built = it->second(name, bytes);
+            if (!built) return built.status();
+            asset = std::move(*built);
             return Status::Ok();
         }
         case ResourceType::Scene:

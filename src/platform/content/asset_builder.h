@@ -21,10 +21,10 @@ using SiblingReader = std::function<Result<std::vector<std::uint8_t>>(const std:
 // The asset name of a file: "ui/icons/coin.png" -> "coin"; "Lua/main.lua.bytes" -> "main.lua".
 std::string AssetName(std::string_view entry);
 
-// Builds the object of a type whose class lives in a module above content (shaders, fonts); null and
-// *error when the bytes are not of the type. Registered once by that module's registration function.
-using AssetTypeBuilder = std::function<std::unique_ptr<Object>(
-    const std::string& name, const std::vector<std::uint8_t>& bytes, std::string* error)>;
+// Builds the object of a type whose class lives in a module above content (shaders, fonts); an error when
+// the bytes are not of the type. Registered once by that module's registration function.
+using AssetTypeBuilder = std::function<Result<std::unique_ptr<Object>>(
+    const std::string& name, const std::vector<std::uint8_t>& bytes)>;
 void RegisterAssetBuilder(ResourceType type, AssetTypeBuilder builder);
 
 // Builds into `asset` (or `templ` for templates, which belong to the world); `parts` receives what the

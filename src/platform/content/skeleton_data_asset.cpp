@@ -21,10 +21,9 @@ Result<std::unique_ptr<SkeletonDataAsset>> SkeletonDataAsset::Parse(std::string_
                                                                     const std::string& file,
                                                                     const std::vector<std::string>* regions,
                                                                     std::unique_ptr<SpriteAtlas> atlas) {
-    std::string error;
-    auto data = SkeletonJson::Parse(text, file, regions, &error);
-    if (!data) return Status::Error(std::move(error));
-    return std::make_unique<SkeletonDataAsset>(std::move(name), std::move(data), std::move(atlas));
+    auto data = SkeletonJson::Parse(text, file, regions);
+    if (!data) return data.status();
+    return std::make_unique<SkeletonDataAsset>(std::move(name), std::move(*data), std::move(atlas));
 }
 
 const SkeletonDataAsset::Animation* SkeletonDataAsset::FindAnimation(std::string_view name) const {

@@ -18,10 +18,10 @@ public:
         eglReleaseThread();
     }
 
-    bool Init(std::string* error) {
+    Status Init() {
         auto fail = [&](const std::string& what) {
-            if (error) *error = "offscreen rendering: " + what + " (EGL error 0x" + Hex(eglGetError()) + ")";
-            return false;
+            return Status::Error("offscreen rendering: " + what + " (EGL error 0x" + Hex(eglGetError()) +
+                                 ")");
         };
         auto getPlatformDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -48,7 +48,7 @@ public:
         if (m_Context == EGL_NO_CONTEXT) return fail("eglCreateContext failed");
         if (!eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context))
             return fail("eglMakeCurrent failed");
-        return true;
+        return Status::Ok();
     }
 
     bool hasWindow() const override { return false; }
@@ -69,10 +69,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RenderContext> RenderContext::CreateOffscreen(std::string* error) {
+Result<std::unique_ptr<RenderContext>> RenderContext::CreateOffscreen() {
     auto ctx = std::make_unique<EglOffscreenContext>();
-    if (!ctx->Init(error)) return nullptr;
-    return ctx;
+    if (Status s = ctx->Init(); !s) return s;
+    return std::unique_ptr<RenderContext>(std::move(ctx));
 }
 
 }  // namespace platform

@@ -17,11 +17,10 @@ void ToFile(void* context, void* data, int size) {
 }
 }  // namespace
 
-bool PngWriter::Write(const std::string& path, const std::vector<std::uint8_t>& rgba, int width, int height,
-                      std::string* error) {
+Status PngWriter::Write(const std::string& path, const std::vector<std::uint8_t>& rgba, int width,
+                        int height) {
     auto fail = [&](const std::string& why) {
-        if (error) *error = "cannot write \"" + path + "\": " + why;
-        return false;
+        return Status::Error("cannot write \"" + path + "\": " + why);
     };
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4)
         return fail("no pixels");
@@ -49,7 +48,7 @@ bool PngWriter::Write(const std::string& path, const std::vector<std::uint8_t>& 
         std::filesystem::remove(temp, ec);
         return fail(ec.message());
     }
-    return true;
+    return Status::Ok();
 }
 
 }  // namespace platform

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/status.h"
+
 namespace platform {
 
 class PngWriter {
 public:
-    // False and *error (path and reason) when the file cannot be written.
-    static bool Write(const std::string& path, const std::vector<std::uint8_t>& rgbaBottomUp, int width,
-                      int height, std::string* error);
+    // An error (path and reason) when the file cannot be written.
+    static Status Write(const std::string& path, const std::vector<std::uint8_t>& rgbaBottomUp, int width,
+                        int height);
 };
 
 }  // namespace platform

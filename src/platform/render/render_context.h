@@ -5,16 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/status.h"
+
 namespace platform {
 
 class RenderContext {
 public:
     virtual ~RenderContext() = default;
 
-    // Null and *error when no context can be made (no Mesa EGL, no display for a window).
-    static std::unique_ptr<RenderContext> CreateOffscreen(std::string* error);
-    static std::unique_ptr<RenderContext> CreateWindow(const std::string& title, int width, int height,
-                                                       std::string* error);
+    // An error when no context can be made (no Mesa EGL, no display for a window).
+    static Result<std::unique_ptr<RenderContext>> CreateOffscreen();
+    static Result<std::unique_ptr<RenderContext>> CreateWindow(const std::string& title, int width,
+                                                               int height);
 
     virtual bool hasWindow() const = 0;
     // The GL_RENDERER and GL_VERSION strings, for the log.

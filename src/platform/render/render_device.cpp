@@ -47,7 +47,8 @@ constexpr const char* kBuiltins =
     "uniform sampler2D _MainTex;\n"
     "uniform vec4 _MainTex_TexelSize;\n";
 
-unsigned CompileStage(GLenum type, const std::string& source, std::string* log) {
+// The compiled stage, or the compiler's log.
+Result<unsigned> CompileStage(GLenum type, const std::string& source) {
     GLuint s = glCreateShader(type);
     const char* src = source.c_str();
     glShaderSource(s, 1, &src, nullptr);
@@ -60,9 +61,8 @@ unsigned CompileStage(GLenum type, const std::string& source, std::string* log) 
         std::string text(len > 0 ? len : 1, '\0');
         glGetShaderInfoLog(s, len, nullptr, text.data());
         while (!text.empty() && (text.back() == '\0' || text.back() == '\n')) text.pop_back();
-        *log = text;
         glDeleteShader(s);
-        return 0;
+        return Status::Error(std::move(text));
     }
     return s;
 }
@@ -137,35 +137,28 @@ void RenderDevice::Clear(bool color, const Color& c, bool depthAndStencil) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-bool RenderDevice::Compile(const Shader& shader, int pass, const std::string& defines, Program& out,
-                           std::string* error) {
+Status RenderDevice::Compile(const Shader& shader, int pass, const std::string& defines, Program& out) {
     const std::string decl = PropertyDeclarations(shader);
     const Shader::Pass& p = shader.pass(pass);
     const std::string common = std::string(kPrelude) + defines + kBuiltins + decl + shader.common();
-    std::string log;
-    const unsigned vs = CompileStage(
+    const auto vs = CompileStage(
         GL_VERTEX_SHADER,
         common +
             "layout(location = 0) in vec3 a_Position;\nlayout(location = 1) in vec2 a_TexCoord;\n"
             "layout(location = 2) in vec4 a_Color;\n" +
-            p.vertex,
-        &log);
-    if (!vs) {
-        *error = "vertex stage: " + log;
-        return false;
-    }
-    const unsigned fs = CompileStage(GL_FRAGMENT_SHADER, common + "out vec4 o_Color;\n" + p.fragment, &log);
+            p.vertex);
+    if (!vs) return Status::Error("vertex stage: " + vs.message());
+    const auto fs = CompileStage(GL_FRAGMENT_SHADER, common + "out vec4 o_Color;\n" + p.fragment);
     if (!fs) {
-        glDeleteShader(vs);
-        *error = "fragment stage: " + log;
-        return false;
+        glDeleteShader(*vs);
+        return Status::Error("fragment stage: " + fs.message());
     }
     const GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
+    glAttachShader(prog, *vs);
+    glAttachShader(prog, *fs);
     glLinkProgram(prog);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    glDeleteShader(*vs);
+    glDeleteShader(*fs);
     GLint ok = 0;
     glGetProgramiv(prog, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -174,8 +167,7 @@ bool RenderDevice::Compile(const Shader& shader, int pass, const std::string& de
         std::string text(len > 0 ? len : 1, '\0');
         glGetProgramInfoLog(prog, len, nullptr, text.data());
         glDeleteProgram(prog);
-        *error = "link: " + text;
-        return false;
+        return Status::Error("link: " + text);
     }
     out.id = prog;
     GLint count = 0;
@@ -188,7 +180,7 @@ bool RenderDevice::Compile(const Shader& shader, int pass, const std::string& de
         glGetActiveUniform(prog, i, sizeof(name), &len, &size, &type, name);
         out.uniforms[std::string(name, len)] = {glGetUniformLocation(prog, name), type};
     }
-    return true;
+    return Status::Ok();
 }
 
 RenderDevice::Program* RenderDevice::ProgramFor(const Shader& shader, int pass, const Material* material) {
@@ -204,10 +196,9 @@ RenderDevice::Program* RenderDevice::ProgramFor(const Shader& shader, int pass, 
     auto it = m_Programs.find(key);
     if (it != m_Programs.end()) return it->second.id ? &it->second : nullptr;
     Program& p = m_Programs[key];
-    std::string error;
-    if (!Compile(shader, pass, defines, p, &error)) {
+    if (Status compiled = Compile(shader, pass, defines, p); !compiled) {
         Log::Error("shader " + shader.name() + " does not compile (pass " + std::to_string(pass) + ", " +
-                   error + "); drawn with the error shader");
+                   compiled.message() + "); drawn with the error shader");
         return nullptr;
     }
     return &p;

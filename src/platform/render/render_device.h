@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/ref.h"
+#include "platform/core/status.h"
 #include "platform/math/color.h"
 #include "platform/math/matrix4x4.h"
 #include "platform/math/rect.h"
@@ -65,8 +66,7 @@ private:
     };
 
     Program* ProgramFor(const Shader& shader, int pass, const Material* material);
-    bool Compile(const Shader& shader, int pass, const std::string& defines, Program& out,
-                 std::string* error);
+    Status Compile(const Shader& shader, int pass, const std::string& defines, Program& out);
     void ApplyUniforms(Program& p, const Material* material, const class MaterialPropertyBlock* block,
                        Object* mainTexture, const Matrix4x4& viewProjection);
     void ApplyState(const struct DrawState& s);

@@ -54,20 +54,15 @@ Camera* CanvasCamera(const Canvas& root) {
 
 }  // namespace
 
-std::unique_ptr<RenderSystem> RenderSystem::Create(const RenderOptions& options, std::string* error) {
-    if (options.backend == RenderBackend::None) {
-        if (error) *error = "no renderer requested";
-        return nullptr;
-    }
-    if (g_Current) {
-        if (error) *error = "a renderer already exists";
-        return nullptr;
-    }
+Result<std::unique_ptr<RenderSystem>> RenderSystem::Create(const RenderOptions& options) {
+    if (options.backend == RenderBackend::None) return Status::Error("no renderer requested");
+    if (g_Current) return Status::Error("a renderer already exists");
     std::unique_ptr<RenderSystem> rs(new RenderSystem());
-    rs->m_Context = options.backend == RenderBackend::Window
-                        ? RenderContext::CreateWindow(options.title, options.width, options.height, error)
-                        : RenderContext::CreateOffscreen(error);
-    if (!rs->m_Context) return nullptr;
+    auto context = options.backend == RenderBackend::Window
+                       ? RenderContext::CreateWindow(options.title, options.width, options.height)
+                       : RenderContext::CreateOffscreen();
+    if (!context) return context.status();
+    rs->m_Context = std::move(*context);
     g_Current = rs.get();
     rs->m_Device = std::make_unique<RenderDevice>();
     rs->m_Canvas = std::make_unique<CanvasRenderer>();
@@ -301,8 +296,8 @@ std::vector<std::uint8_t> RenderSystem::ReadPixels() const {
     return m_Frame->ReadPixels();
 }
 
-bool RenderSystem::SaveScreenshot(const std::string& path, std::string* error) const {
-    return PngWriter::Write(path, ReadPixels(), m_Width, m_Height, error);
+Status RenderSystem::SaveScreenshot(const std::string& path) const {
+    return PngWriter::Write(path, ReadPixels(), m_Width, m_Height);
 }
 
 void RenderSystem::CaptureScreen(Texture2D& into) const {

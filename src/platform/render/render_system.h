@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/status.h"
 #include "platform/core/world.h"
 
 namespace platform {
@@ -40,8 +41,8 @@ struct FrameStats {
 
 class RenderSystem {
 public:
-    // Null and *error when the context cannot be made (no Mesa EGL; no display for a window).
-    static std::unique_ptr<RenderSystem> Create(const RenderOptions& options, std::string* error);
+    // An error when the context cannot be made (no Mesa EGL; no display for a window).
+    static Result<std::unique_ptr<RenderSystem>> Create(const RenderOptions& options);
     ~RenderSystem();
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
@@ -70,7 +71,7 @@ public:
     // Waits until the GPU has finished what was drawn (for timing a frame whole).
     void Finish() const;
     // Writes the last frame as a PNG; false and *error (with the path and the reason) when it cannot.
-    bool SaveScreenshot(const std::string& path, std::string* error) const;
+    Status SaveScreenshot(const std::string& path) const;
     // Copies the last frame into `into` (resized to the screen); what screen-grab effects read.
     void CaptureScreen(Texture2D& into) const;
     // The frame as a render texture (screen-size), for effects that draw over the screen.

@@ -13,8 +13,7 @@
 
 namespace platform {
 
-std::optional<ScreenshotSchedule::At> ScreenshotSchedule::ParseRequest(const std::string& request,
-                                                                       std::string* error) {
+Result<ScreenshotSchedule::At> ScreenshotSchedule::ParseRequest(const std::string& request) {
     const auto colon = request.find(':');
     At at;
     const auto plus = request.find('+');
@@ -24,11 +23,9 @@ std::optional<ScreenshotSchedule::At> ScreenshotSchedule::ParseRequest(const std
         at.after = std::strtod(seconds.c_str(), &stop);
         if (plus == 0 || seconds.empty() || *stop != '\0' || !(at.after >= 0.0) || at.after > 1e6 ||
             colon + 1 >= request.size()) {
-            if (error)
-                *error =
-                    "screenshot \"" + request +
-                    "\": expected SCENE+SECONDS:FILE.png (SECONDS of game time from 0 after the scene loads)";
-            return std::nullopt;
+            return Status::Error(
+                "screenshot \"" + request +
+                "\": expected SCENE+SECONDS:FILE.png (SECONDS of game time from 0 after the scene loads)");
         }
         at.frame = -1;
         at.scene = request.substr(0, plus);
@@ -39,10 +36,9 @@ std::optional<ScreenshotSchedule::At> ScreenshotSchedule::ParseRequest(const std
     auto [ptr, ec] = std::from_chars(request.data(), end, at.frame);
     if (colon == std::string::npos || colon == 0 || ec != std::errc() || ptr != end || at.frame < 0 ||
         colon + 1 >= request.size()) {
-        if (error)
-            *error = "screenshot \"" + request +
-                     "\": expected FRAME:FILE.png (FRAME a frame number from 0) or SCENE+SECONDS:FILE.png";
-        return std::nullopt;
+        return Status::Error(
+            "screenshot \"" + request +
+            "\": expected FRAME:FILE.png (FRAME a frame number from 0) or SCENE+SECONDS:FILE.png");
     }
     at.path = request.substr(colon + 1);
     return at;
@@ -89,9 +85,8 @@ std::vector<ScreenshotSchedule::At> ScreenshotSchedule::pending() const {
 void ScreenshotSchedule::OnFrame(int frame) {
     if (failed()) return;
     auto shoot = [&](const std::string& path) {
-        std::string error;
-        if (!m_Renderer->SaveScreenshot(path, &error)) {
-            m_Error = "screenshot of frame " + std::to_string(frame) + ": " + error;
+        if (Status saved = m_Renderer->SaveScreenshot(path); !saved) {
+            m_Error = "screenshot of frame " + std::to_string(frame) + ": " + saved.message();
             Log::Error(m_Error);
             if (m_World) m_World->Quit();
             return false;

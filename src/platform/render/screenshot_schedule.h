@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/status.h"
+
 namespace platform {
 
 class RenderSystem;
@@ -24,8 +26,8 @@ public:
         std::string describe() const;
     };
     // "120:shots/login.png" -> {120, "shots/login.png"}; "Login+1.5:login.png" -> {-1, "login.png", "Login",
-    // 1.5}; nullopt and *error for anything else.
-    static std::optional<At> ParseRequest(const std::string& request, std::string* error);
+    // 1.5}; an error for anything else.
+    static Result<At> ParseRequest(const std::string& request);
 
     void Add(At at) { m_At.push_back(std::move(at)); }
     void SetEvery(int frames, std::string dir);

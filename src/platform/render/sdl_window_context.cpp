@@ -18,11 +18,8 @@ public:
         if (m_Inited) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    bool Init(const std::string& title, int width, int height, std::string* error) {
-        auto fail = [&](const std::string& what) {
-            if (error) *error = "window: " + what;
-            return false;
-        };
+    Status Init(const std::string& title, int width, int height) {
+        auto fail = [&](const std::string& what) { return Status::Error("window: " + what); };
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if ((!display || !*display) && (!wayland || !*wayland))
@@ -44,7 +41,7 @@ public:
         float dpi = 0.0f;
         if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(m_Window), &dpi, nullptr, nullptr) == 0)
             CanvasScreen::SetDpi(dpi);
-        return true;
+        return Status::Ok();
     }
 
     bool hasWindow() const override { return true; }
@@ -81,11 +78,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RenderContext> RenderContext::CreateWindow(const std::string& title, int width, int height,
-                                                           std::string* error) {
+Result<std::unique_ptr<RenderContext>> RenderContext::CreateWindow(const std::string& title, int width,
+                                                                   int height) {
     auto ctx = std::make_unique<SdlWindowContext>();
-    if (!ctx->Init(title, width, height, error)) return nullptr;
-    return ctx;
+    if (Status s = ctx->Init(title, width, height); !s) return s;
+    return std::unique_ptr<RenderContext>(std::move(ctx));
 }
 
 }  // namespace platform

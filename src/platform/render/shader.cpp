@@ -9,14 +9,13 @@
 
 namespace platform {
 
-std::unique_ptr<Shader> Shader::Parse(std::string_view source, std::string name, std::string* error) {
+Result<std::unique_ptr<Shader>> Shader::Parse(std::string_view source, std::string name) {
     static std::uint64_t serials = 0;
     auto shader = std::make_unique<Shader>();
     shader->SetName(name);
     shader->m_Serial = ++serials;
-    auto fail = [&](int line, const std::string& what) -> std::unique_ptr<Shader> {
-        if (error) *error = "shader " + name + ": line " + std::to_string(line) + ": " + what;
-        return nullptr;
+    auto fail = [&](int line, const std::string& what) {
+        return Status::Error("shader " + name + ": line " + std::to_string(line) + ": " + what);
     };
     enum class Section { Common, Vertex, Fragment } section = Section::Common;
     std::istringstream in{std::string(source)};
@@ -147,14 +146,15 @@ void RegisterShaderTypes() {
 }
 
 void RegisterShaderAssets() {
-    RegisterAssetBuilder(ResourceType::Shader,
-                         [](const std::string& name, const std::vector<std::uint8_t>& bytes,
-                            std::string* error) -> std::unique_ptr<Object> {
-                             auto shader = Shader::Parse(
-                                 {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, name, error);
-                             if (shader) ShaderLibrary::AddContent(*shader);
-                             return shader;
-                         });
+    RegisterAssetBuilder(
+        ResourceType::Shader,
+        [](const std::string& name,
+           const std::vector<std::uint8_t>& bytes) -> Result<std::unique_ptr<Object>> {
+            auto shader = Shader::Parse({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, name);
+            if (!shader) return shader.status();
+            ShaderLibrary::AddContent(**shader);
+            return std::unique_ptr<Object>(std::move(*shader));
+        });
 }
 
 }  // namespace platform

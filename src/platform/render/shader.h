@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/status.h"
 #include "platform/math/vector4.h"
 
 namespace platform {
@@ -45,9 +46,9 @@ public:
 
     ~Shader() override;
 
-    // Null and *error (naming the shader and the line) when the text has no vertex or fragment stage or a
+    // An error (naming the shader and the line) when the text has no vertex or fragment stage or a
     // directive does not parse.
-    static std::unique_ptr<Shader> Parse(std::string_view source, std::string name, std::string* error);
+    static Result<std::unique_ptr<Shader>> Parse(std::string_view source, std::string name);
 
     const std::vector<Property>& properties() const { return m_Properties; }
     const Property* FindProperty(std::string_view name) const;

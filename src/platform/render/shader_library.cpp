@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <stdexcept>
 
 #include "platform/content/content_system.h"
 #include "platform/render/shader.h"
@@ -123,8 +124,10 @@ struct Library {
     // Content shaders outliving the library (destroyed at exit after it) must not come back to it.
     static inline bool gone = false;
     void Add(std::string_view source, const std::string& name) {
-        std::string error;
-        Own(Shader::Parse(source, name, &error));
+        auto shader = Shader::Parse(source, name);
+        // The built-in texts are part of the program: one that does not parse is a bug.
+        if (!shader) throw std::logic_error(shader.message());
+        Own(std::move(*shader));
     }
     void Own(std::unique_ptr<Shader> shader) {
         auto& list = byName[shader->name()];
@@ -196,11 +199,11 @@ Shader& ShaderLibrary::Blit() {
     return *Find("Hidden/Blit");
 }
 
-bool ShaderLibrary::Register(std::string_view source, const std::string& name, std::string* error) {
-    auto shader = Shader::Parse(source, name, error);
-    if (!shader) return false;
-    Register(std::move(shader));
-    return true;
+Status ShaderLibrary::Register(std::string_view source, const std::string& name) {
+    auto shader = Shader::Parse(source, name);
+    if (!shader) return shader.status();
+    Register(std::move(*shader));
+    return Status::Ok();
 }
 
 void ShaderLibrary::Register(std::unique_ptr<Shader> shader) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/status.h"
+
 namespace platform {
 
 class Shader;
@@ -24,8 +26,8 @@ public:
     static Shader& SpriteDefault();
     static Shader& UIDefault();
     static Shader& Blit();
-    // Parses and registers; false and *error (logged by the caller) when the text does not parse.
-    static bool Register(std::string_view source, const std::string& name, std::string* error);
+    // Parses and registers; an error (logged by the caller) when the text does not parse.
+    static Status Register(std::string_view source, const std::string& name);
     static void Register(std::unique_ptr<Shader> shader);
     static std::vector<std::string> names();
 

@@ -54,10 +54,10 @@ std::string Quote(std::string_view s) {
 
 class Reader {
 public:
-    Reader(const std::string& file, std::string* error) : m_File(file), m_Error(error) {}
+    explicit Reader(const std::string& file) : m_File(file) {}
 
     bool Fail(const std::string& item, const std::string& problem) {
-        if (m_Error) *m_Error = m_File + ": " + item + ": " + problem;
+        m_Error = m_File + ": " + item + ": " + problem;
         return false;
     }
 
@@ -137,9 +137,12 @@ public:
         return true;
     }
 
+    // The first failure, as the parse's result.
+    Status Error() const { return Status::Error(m_Error); }
+
 private:
     const std::string& m_File;
-    std::string* m_Error;
+    std::string m_Error;
 };
 
 bool ReadBones(Reader& r, const Json& root, SkeletonData& data) {
@@ -516,47 +519,47 @@ std::string SkeletonJson::AtlasOf(std::string_view json) {
     return a != s->end() && a->is_string() ? a->get<std::string>() : std::string();
 }
 
-std::shared_ptr<const SkeletonData> SkeletonJson::Parse(std::string_view json, const std::string& file,
-                                                        const std::vector<std::string>* regions,
-                                                        std::string* error) {
-    Reader r(file, error);
+Result<std::shared_ptr<const SkeletonData>> SkeletonJson::Parse(std::string_view json,
+                                                                const std::string& file,
+                                                                const std::vector<std::string>* regions) {
+    Reader r(file);
     Json root;
     try {
         root = Json::parse(MarkNonFinite(json));
     } catch (const Json::exception& e) {
         r.Fail("document", std::string("not JSON: ") + e.what());
-        return nullptr;
+        return r.Error();
     }
     if (!root.is_object()) {
         r.Fail("document", "is not a JSON object");
-        return nullptr;
+        return r.Error();
     }
     auto data = std::make_shared<SkeletonData>();
     if (auto s = root.find("skeleton"); s != root.end()) {
         if (!s->is_object()) {
             r.Fail("skeleton", "is not an object");
-            return nullptr;
+            return r.Error();
         }
         if (!r.String(*s, "name", data->name, "skeleton", false) ||
             !r.String(*s, "atlas", data->atlas, "skeleton", false))
-            return nullptr;
+            return r.Error();
     }
     if (!ReadBones(r, root, *data) || !ReadSlots(r, root, *data) ||
         !ReadSkins(r, root, *data, data->atlas.empty() ? nullptr : regions) || !ReadEvents(r, root, *data))
-        return nullptr;
+        return r.Error();
     if (auto anims = root.find("animations"); anims != root.end()) {
         if (!anims->is_object()) {
             r.Fail("skeleton", "\"animations\" is not an object of animations by name");
-            return nullptr;
+            return r.Error();
         }
         for (auto a = anims->begin(); a != anims->end(); ++a) {
             Animation anim;
-            if (!ReadAnimation(r, a.key(), *a, *data, anim)) return nullptr;
+            if (!ReadAnimation(r, a.key(), *a, *data, anim)) return r.Error();
             anim.SortTimelines();
             data->animations.push_back(std::move(anim));
         }
     }
-    return data;
+    return std::shared_ptr<const SkeletonData>(std::move(data));
 }
 
 }  // namespace platform

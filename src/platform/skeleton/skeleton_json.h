@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/status.h"
 #include "platform/skeleton/skeleton_data.h"
 
 namespace platform {
@@ -15,9 +16,8 @@ class SkeletonJson {
 public:
     // `file` names the document in errors. `regions` are the entries of the atlas the document names
     // ("skeleton.atlas"); null skips the region check (the caller has no atlas to hand).
-    static std::shared_ptr<const SkeletonData> Parse(std::string_view json, const std::string& file,
-                                                     const std::vector<std::string>* regions,
-                                                     std::string* error);
+    static Result<std::shared_ptr<const SkeletonData>> Parse(std::string_view json, const std::string& file,
+                                                             const std::vector<std::string>* regions);
     // The atlas sheet the document names, without validating the rest; empty when none.
     static std::string AtlasOf(std::string_view json);
 };

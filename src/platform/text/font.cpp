@@ -82,11 +82,9 @@ struct Font::Impl {
 
 Font::~Font() = default;
 
-std::unique_ptr<Font> Font::Load(std::vector<std::uint8_t> bytes, std::string name, int faceIndex,
-                                 std::string* error) {
+Result<std::unique_ptr<Font>> Font::Load(std::vector<std::uint8_t> bytes, std::string name, int faceIndex) {
     if (!Library()) {
-        if (error) *error = "font " + name + ": FreeType is not available";
-        return nullptr;
+        return Status::Error("font " + name + ": FreeType is not available");
     }
     std::unique_ptr<Font> font(new Font());
     font->m_Impl = std::make_unique<Impl>();
@@ -96,12 +94,11 @@ std::unique_ptr<Font> Font::Load(std::vector<std::uint8_t> bytes, std::string na
                                           faceIndex, &im.face);
     if (e != 0 || !im.face) {
         im.face = nullptr;
-        if (error) *error = "font " + name + ": not a font FreeType reads (error " + std::to_string(e) + ")";
-        return nullptr;
+        return Status::Error("font " + name + ": not a font FreeType reads (error " + std::to_string(e) +
+                             ")");
     }
     if (!FT_IS_SCALABLE(im.face)) {
-        if (error) *error = "font " + name + ": not a scalable outline font";
-        return nullptr;
+        return Status::Error("font " + name + ": not a scalable outline font");
     }
     im.hb = hb_ft_font_create_referenced(im.face);
     im.SetSize(16);
@@ -109,16 +106,14 @@ std::unique_ptr<Font> Font::Load(std::vector<std::uint8_t> bytes, std::string na
     return font;
 }
 
-std::unique_ptr<Font> Font::LoadFile(const std::string& path, int faceIndex, std::string* error) {
+Result<std::unique_ptr<Font>> Font::LoadFile(const std::string& path, int faceIndex) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (error) *error = "font " + path + ": cannot be read";
-        return nullptr;
+        return Status::Error("font " + path + ": cannot be read");
     }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto slash = path.find_last_of('/');
-    return Load(std::move(bytes), slash == std::string::npos ? path : path.substr(slash + 1), faceIndex,
-                error);
+    return Load(std::move(bytes), slash == std::string::npos ? path : path.substr(slash + 1), faceIndex);
 }
 
 Font* Font::Default() {
@@ -135,9 +130,10 @@ Font* Font::Default() {
                                                  std::string(GS_BUILTIN_FONT_DIR) + "/wqy-microhei.ttc"})
                                       .parent_path()
                                       .string();
-    std::string error;
-    g_Default = LoadFile(dir + "/wqy-microhei.ttc", 0, &error);
-    if (!g_Default) Log::Error("the built-in font is missing: " + error + "; texts are not drawn");
+    if (auto font = LoadFile(dir + "/wqy-microhei.ttc", 0))
+        g_Default = std::move(*font);
+    else
+        Log::Error("the built-in font is missing: " + font.message() + "; texts are not drawn");
     return g_Default.get();
 }
 
@@ -293,10 +289,13 @@ void RegisterFontTypes() {
 
 // Content fonts (".ttf", ".otf", ".ttc": the first face) fall back to the built-in font for glyphs they lack.
 void RegisterFontAssets() {
-    RegisterAssetBuilder(
-        ResourceType::Font,
-        [](const std::string& name, const std::vector<std::uint8_t>& bytes,
-           std::string* error) -> std::unique_ptr<Object> { return Font::Load(bytes, name, 0, error); });
+    RegisterAssetBuilder(ResourceType::Font,
+                         [](const std::string& name,
+                            const std::vector<std::uint8_t>& bytes) -> Result<std::unique_ptr<Object>> {
+                             auto font = Font::Load(bytes, name, 0);
+                             if (!font) return font.status();
+                             return std::unique_ptr<Object>(std::move(*font));
+                         });
 }
 
 }  // namespace platform

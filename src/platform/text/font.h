@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/status.h"
 #include "platform/math/rect.h"
 #include "platform/ui/text.h"
 
@@ -30,10 +31,10 @@ public:
     };
 
     ~Font() override;
-    // Null and *error (naming the font) when the bytes are not a font FreeType reads.
-    static std::unique_ptr<Font> Load(std::vector<std::uint8_t> bytes, std::string name, int faceIndex,
-                                      std::string* error);
-    static std::unique_ptr<Font> LoadFile(const std::string& path, int faceIndex, std::string* error);
+    // An error (naming the font) when the bytes are not a font FreeType reads.
+    static Result<std::unique_ptr<Font>> Load(std::vector<std::uint8_t> bytes, std::string name,
+                                              int faceIndex);
+    static Result<std::unique_ptr<Font>> LoadFile(const std::string& path, int faceIndex);
     // The built-in font (the packaged CJK face), loaded on first use; null (logged once) when missing.
     static Font* Default();
     // Frees the built-in font (tests, shutdown).

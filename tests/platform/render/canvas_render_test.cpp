@@ -230,9 +230,9 @@ TEST_F(CanvasRender, ScalerAtThreeScreenSizes) {
         RenderOptions o;
         o.width = size[0];
         o.height = size[1];
-        std::string error;
-        renderer = RenderSystem::Create(o, &error);
-        ASSERT_TRUE(renderer) << error;
+        auto created = RenderSystem::Create(o);
+        ASSERT_TRUE(created) << created.message();
+        renderer = std::move(*created);
         renderer->Attach(world);
         Frame();
         const std::string name = "ui_scaler_" + std::to_string(size[0]) + "x" + std::to_string(size[1]);

@@ -22,10 +22,9 @@ Result Compare(const std::string& name, const std::vector<std::uint8_t>& actual,
     const fs::path goldenPath =
         fs::path(Env("GS_SOURCE_DIR", ".")) / "tests/platform/render/golden" / (name + ".png");
     const fs::path outDir = fs::path(Env("GS_BINARY_DIR", ".")) / "golden-diff";
-    std::string error;
     if (Env("GS_UPDATE_GOLDEN", "") == "1") {
-        if (!platform::PngWriter::Write(goldenPath.string(), actual, width, height, &error))
-            return {false, error};
+        if (auto written = platform::PngWriter::Write(goldenPath.string(), actual, width, height); !written)
+            return {false, written.message()};
         return {true, "golden written: " + goldenPath.string()};
     }
     int gw = 0, gh = 0, comp = 0;
@@ -34,12 +33,12 @@ Result Compare(const std::string& name, const std::vector<std::uint8_t>& actual,
     fs::create_directories(outDir, ec);
     const std::string actualPath = (outDir / (name + ".actual.png")).string();
     if (!g) {
-        platform::PngWriter::Write(actualPath, actual, width, height, &error);
+        (void)platform::PngWriter::Write(actualPath, actual, width, height);
         return {false, "no golden " + goldenPath.string() + " (actual frame: " + actualPath + ")"};
     }
     if (gw != width || gh != height) {
         stbi_image_free(g);
-        platform::PngWriter::Write(actualPath, actual, width, height, &error);
+        (void)platform::PngWriter::Write(actualPath, actual, width, height);
         return {false, "golden " + name + " is " + std::to_string(gw) + "x" + std::to_string(gh) +
                            ", frame is " + std::to_string(width) + "x" + std::to_string(height)};
     }
@@ -65,8 +64,8 @@ Result Compare(const std::string& name, const std::vector<std::uint8_t>& actual,
     const double share = double(differing) / (double(width) * height);
     if (share <= tolerance.share) return {true, {}};
     const std::string diffPath = (outDir / (name + ".diff.png")).string();
-    platform::PngWriter::Write(actualPath, actual, width, height, &error);
-    platform::PngWriter::Write(diffPath, diff, width, height, &error);
+    (void)platform::PngWriter::Write(actualPath, actual, width, height);
+    (void)platform::PngWriter::Write(diffPath, diff, width, height);
     return {false, name + ": " + std::to_string(differing) + " pixels (" + std::to_string(share * 100.0) +
                        "%) differ by more than " + std::to_string(tolerance.channel) + " (worst " +
                        std::to_string(worst) + "); actual " + actualPath + ", difference " + diffPath};

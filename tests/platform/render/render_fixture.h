@@ -29,12 +29,12 @@ protected:
     int frameHeight = kHeight;
 
     void SetUp() override {
-        std::string error;
         RenderOptions o;
         o.width = frameWidth;
         o.height = frameHeight;
-        renderer = RenderSystem::Create(o, &error);
-        ASSERT_TRUE(renderer) << error;
+        auto created = RenderSystem::Create(o);
+        ASSERT_TRUE(created) << created.message();
+        renderer = std::move(*created);
         renderer->Attach(world);
         logHook = Log::AddHook([this](std::string_view message, std::string_view, LogType type) {
             if (type != LogType::Log) logged.emplace_back(message);

@@ -88,12 +88,12 @@ TEST(TextLayoutTest, TruncationBestFitAndRichText) {
 }
 
 TEST(TextLayoutTest, MissingFontAndGlyphAreReported) {
-    std::string error;
-    EXPECT_EQ(Font::LoadFile("/nonexistent/font.ttf", 0, &error), nullptr);
-    EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
-    EXPECT_EQ(Font::Load({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}, "broken.ttf", 0, &error),
-              nullptr);
-    EXPECT_NE(error.find("broken.ttf"), std::string::npos) << error;
+    auto missing = Font::LoadFile("/nonexistent/font.ttf", 0);
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.message().find("/nonexistent/font.ttf"), std::string::npos);
+    auto broken = Font::Load({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}, "broken.ttf", 0);
+    EXPECT_FALSE(broken);
+    EXPECT_NE(broken.message().find("broken.ttf"), std::string::npos) << broken.message();
     TextGenerator gen;
     // A private-use character no font has still takes a box.
     gen.Populate(

@@ -234,8 +234,7 @@ TEST_F(WorldRender, CameraDrawsIntoItsTargetTexture) {
 }
 
 TEST_F(WorldRender, MaterialPropertiesKeywordsAndBlocksReachTheShader) {
-    std::string error;
-    ASSERT_TRUE(ShaderLibrary::Register(R"(#property _Tint color 1 1 1 1
+    Status registered = ShaderLibrary::Register(R"(#property _Tint color 1 1 1 1
 #property _Amount float 0
 #keywords INVERT
 #vertex
@@ -249,8 +248,8 @@ void main() {
     o_Color = vec4(c.rgb, 1.0);
 }
 )",
-                                        "Test/Tint", &error))
-        << error;
+                                                "Test/Tint");
+    ASSERT_TRUE(registered) << registered.message();
     OrthoCamera();
     Texture2D* white = SolidTexture(4, 4, {255, 255, 255, 255});
     SpriteRenderer* s = Square("tinted", white, {0, 0, 0});
@@ -281,13 +280,13 @@ void main() {
 }
 
 TEST_F(WorldRender, BrokenShaderIsNamedAndDrawsTheErrorColour) {
-    std::string error;
     ASSERT_TRUE(
         ShaderLibrary::Register("#vertex\nvoid main() { gl_Position = vec4(0.0); }\n#fragment\n"
                                 "void main() { o_Color = undefined_thing; }\n",
-                                "Test/Broken", &error));
-    EXPECT_FALSE(Shader::Parse("just text", "Test/NoStages", &error));
-    EXPECT_NE(error.find("Test/NoStages"), std::string::npos) << error;
+                                "Test/Broken"));
+    auto noStages = Shader::Parse("just text", "Test/NoStages");
+    EXPECT_FALSE(noStages);
+    EXPECT_NE(noStages.message().find("Test/NoStages"), std::string::npos) << noStages.message();
     OrthoCamera();
     SpriteRenderer* s = Square("broken", SolidTexture(4, 4, {255, 255, 255, 255}), {0, 0, 0});
     s->transform().SetLocalScale({5, 5, 1});
@@ -324,12 +323,13 @@ TEST_F(WorldRender, OversizedTextureIsRefusedWithAnError) {
 
 TEST_F(WorldRender, ScreenshotPathThatCannotBeWrittenFails) {
     Frame();
-    std::string error;
-    EXPECT_FALSE(renderer->SaveScreenshot("/nonexistent-folder/x/shot.png", &error));
-    EXPECT_NE(error.find("/nonexistent-folder/x/shot.png"), std::string::npos) << error;
+    Status failed = renderer->SaveScreenshot("/nonexistent-folder/x/shot.png");
+    EXPECT_FALSE(failed);
+    EXPECT_NE(failed.message().find("/nonexistent-folder/x/shot.png"), std::string::npos) << failed.message();
     const auto dir = std::filesystem::temp_directory_path() / "gs_render_shot";
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(renderer->SaveScreenshot((dir / "ok.png").string(), &error)) << error;
+    Status saved = renderer->SaveScreenshot((dir / "ok.png").string());
+    EXPECT_TRUE(saved) << saved.message();
     EXPECT_GT(std::filesystem::file_size(dir / "ok.png"), 0u);
     std::filesystem::remove_all(dir);
 }

@@ -13,10 +13,10 @@ namespace {
 class AnimationStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        data = SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
-                                   &skeleton_test::Regions(), &error);
-        ASSERT_TRUE(data) << error;
+        auto parsed = SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
+                                          &skeleton_test::Regions());
+        ASSERT_TRUE(parsed) << parsed.message();
+        data = *parsed;
         state = std::make_unique<AnimationState>(data);
         state->onEvent = [this](TrackEntry&, const SkeletonEvent& e) {
             log.push_back(e.data->name + ":" + e.stringValue);

@@ -88,28 +88,27 @@ TEST(SkeletonJson, RefusesBadDocumentsNamingFileAndItem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        auto data = SkeletonJson::Parse(c.doc(), "test.skel.json", &skeleton_test::Regions(), &error);
-        EXPECT_EQ(data, nullptr);
+        auto data = SkeletonJson::Parse(c.doc(), "test.skel.json", &skeleton_test::Regions());
+        EXPECT_FALSE(data);
+        const std::string& error = data.message();
         EXPECT_EQ(error.rfind("test.skel.json: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.want), std::string::npos) << error;
     }
 }
 
 TEST(SkeletonJson, ReadsTheFixtureAndTheSmallestDocument) {
-    std::string error;
-    auto data = SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
-                                    &skeleton_test::Regions(), &error);
-    ASSERT_TRUE(data) << error;
+    auto parsed = SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
+                                      &skeleton_test::Regions());
+    ASSERT_TRUE(parsed) << parsed.message();
+    const auto& data = *parsed;
     EXPECT_EQ(data->atlas, "test.spriteatlas.json");
     EXPECT_EQ(data->animations.size(), 4u);
     EXPECT_FLOAT_EQ(data->FindAnimation("walk")->duration, 1.0f);
     EXPECT_FLOAT_EQ(data->FindAnimation("still")->duration, 2.0f);  // declared beyond its last key
     EXPECT_EQ(SkeletonJson::AtlasOf(skeleton_test::BaseDocument().dump()), "test.spriteatlas.json");
-    auto small =
-        SkeletonJson::Parse(R"({"bones":[{"name":"root"}],"animations":{"idle":{}}})", "s", nullptr, &error);
-    ASSERT_TRUE(small) << error;
-    EXPECT_TRUE(small->FindAnimation("idle"));
+    auto small = SkeletonJson::Parse(R"({"bones":[{"name":"root"}],"animations":{"idle":{}}})", "s", nullptr);
+    ASSERT_TRUE(small) << small.message();
+    EXPECT_TRUE((*small)->FindAnimation("idle"));
 }
 
 }  // namespace

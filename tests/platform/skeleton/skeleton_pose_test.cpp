@@ -18,11 +18,10 @@ namespace {
 constexpr float kRad = std::numbers::pi_v<float> / 180.0f;
 
 std::shared_ptr<const SkeletonData> Load() {
-    std::string error;
     auto data = SkeletonJson::Parse(skeleton_test::BaseDocument().dump(), "test.skel.json",
-                                    &skeleton_test::Regions(), &error);
-    EXPECT_TRUE(data) << error;
-    return data;
+                                    &skeleton_test::Regions());
+    EXPECT_TRUE(data) << data.message();
+    return data ? *data : nullptr;
 }
 
 // World pose of the chain computed from angle sums rather than matrix products: upper sits at (10, 0)
@@ -88,9 +87,9 @@ TEST(SkeletonPose, PlannedPoseMatchesThePlainPath) {
                            {"time": 1, "angle": 0}],
                 "scale": [{"time": 0.2, "x": 1, "y": 1}, {"time": 0.6, "x": 2, "y": 0.5}, {"time": 1, "x": 1, "y": 1}]},
       "lower": {"rotate": [{"time": 0.2, "angle": -30}, {"time": 0.6, "angle": 30}, {"time": 1, "angle": 0}]}}})");
-    std::string error;
-    auto data = SkeletonJson::Parse(doc.dump(), "test.skel.json", &skeleton_test::Regions(), &error);
-    ASSERT_TRUE(data) << error;
+    auto parsed = SkeletonJson::Parse(doc.dump(), "test.skel.json", &skeleton_test::Regions());
+    ASSERT_TRUE(parsed) << parsed.message();
+    const auto& data = *parsed;
     for (const char* name : {"swing", "still", "wave"}) {
         const Animation& planned = *data->FindAnimation(name);
         ASSERT_TRUE(planned.planned()) << name;
@@ -265,9 +264,9 @@ TEST(DemoSkeleton, LoadsAndPlaysItsAnimations) {
     auto sheet = nlohmann::json::parse(read(dir + "hero.spriteatlas.json"));
     std::vector<std::string> regions;
     for (const auto& s : sheet["sprites"]) regions.push_back(s["name"]);
-    std::string error;
-    auto data = SkeletonJson::Parse(read(dir + "hero.skel.json"), "hero.skel.json", &regions, &error);
-    ASSERT_TRUE(data) << error;
+    auto parsed = SkeletonJson::Parse(read(dir + "hero.skel.json"), "hero.skel.json", &regions);
+    ASSERT_TRUE(parsed) << parsed.message();
+    const auto& data = *parsed;
     for (const char* name : {"idle", "walk", "action"}) EXPECT_TRUE(data->FindAnimation(name)) << name;
     Skeleton sk(data);
     AnimationState state(data);
