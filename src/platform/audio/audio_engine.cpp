@@ -1,13 +1,12 @@
 #include "platform/audio/audio_engine.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/core/world_state.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace platform {
 
@@ -58,7 +57,11 @@ AudioEngine::~AudioEngine() {
 }
 
 Status AudioEngine::OpenDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Status::Error(SDL_GetError());
+    // SDL2 is opened here, the first time a device is asked for (platform/sdl).
+    Result<const sdl::Api*> loaded = sdl::Load();
+    if (!loaded) return Status::Error("cannot load SDL2: " + loaded.message());
+    const sdl::Api& sdl = **loaded;
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return Status::Error(sdl.GetError());
     SDL_AudioSpec want{};
     want.freq = m_Rate;
     want.format = AUDIO_F32SYS;
@@ -70,13 +73,13 @@ Status AudioEngine::OpenDevice() {
                                               len / static_cast<int>(sizeof(float) * MixerCore::kChannels));
     };
     SDL_AudioSpec have{};
-    m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    m_Device = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_Device == 0) {
-        Status failed = Status::Error(SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Status failed = Status::Error(sdl.GetError());
+        sdl.QuitSubSystem(SDL_INIT_AUDIO);
         return failed;
     }
-    SDL_PauseAudioDevice(m_Device, 0);
+    sdl.PauseAudioDevice(m_Device, 0);
     return Status::Ok();
 }
 
@@ -147,8 +150,11 @@ void AudioEngine::Close() {
     }
     m_Closed = true;
     if (m_Device) {
-        SDL_CloseAudioDevice(m_Device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // A device was opened, so the table is there.
+        if (const sdl::Api* sdl = sdl::Loaded()) {
+            sdl->CloseAudioDevice(m_Device);
+            sdl->QuitSubSystem(SDL_INIT_AUDIO);
+        }
         m_Device = 0;
     }
     m_Wav.Close();
