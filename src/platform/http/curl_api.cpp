@@ -37,11 +37,17 @@ Result<Api> Open(const std::string& name) {
     return api;
 }
 
+struct Loads {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<LazyLoad<Api>>> byName;
+};
+
 LazyLoad<Api>& LoadOf(const std::string& library) {
-    static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<LazyLoad<Api>>> loads;
-    std::lock_guard lock(mutex);
-    auto& load = loads[library];
+    // Never destroyed: handles made through the tables live in statics (the shared client) whose
+    // destructors run at exit in no order relative to this, and the library stays mapped anyway.
+    static Loads* const loads = new Loads;
+    std::lock_guard lock(loads->mutex);
+    auto& load = loads->byName[library];
     if (!load) load = std::make_unique<LazyLoad<Api>>([library] { return Open(library); });
     return *load;
 }

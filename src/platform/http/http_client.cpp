@@ -187,8 +187,6 @@ HttpClient::HttpClient(HttpSettings settings) : HttpClient(std::move(settings), 
 HttpClient::HttpClient(HttpSettings settings, std::string curlLibrary)
     : m_Settings(std::move(settings)), m_CurlLibrary(std::move(curlLibrary)) {
     m_MaxDownloads = std::max(1, m_Settings.maxConcurrentDownloads);
-    // Loaded while the program starts up; the transfer thread waits for it only if a request comes first.
-    curl::Preload(m_CurlLibrary);
 }
 
 // Lives inside the world's frame hook: when the world drops its hooks, the link goes with them.
@@ -683,6 +681,11 @@ void HttpClient::Deliver(Transfer& t) {
 }
 
 void HttpClient::Pump() {
+    // The first pump is in the first frame, which keeps the machine to itself: loading libcurl beside it
+    // slowed it by a quarter (the loader's mappings and locks). From the next one libcurl loads on a
+    // worker, long before the update scene's first request; an earlier request loads it on the transfer
+    // thread.
+    if (m_PumpsBeforePreload > 0 && --m_PumpsBeforePreload == 0) curl::Preload(m_CurlLibrary);
     // Nothing in flight: no lock, no clock, no system call.
     if (m_Pending == 0 && m_Ready.empty()) return;
     const auto start = Clock::now();

@@ -3,9 +3,9 @@
 // client's own (reading sockets, writing files), started with the first request; Pump() from the frame
 // loop hands over progress and completions, so every callback runs on the main thread, in the order the
 // requests ended, and a frame never waits for the network or the disk. libcurl is opened at run time,
-// its load started on a worker when the client is made, so neither the start of the program nor the
-// first request's frame waits for it; a library that cannot be loaded fails every request with the
-// loader's reason. Not thread-safe: use it from the thread that pumps it.
+// on a worker from the second pump on (or by the transfer thread for an earlier request), so neither the
+// first frame nor the first request's frame waits for it; a library that cannot be loaded fails every
+// request with the loader's reason. Not thread-safe: use it from the thread that pumps it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -134,6 +134,7 @@ private:
     std::string m_LoadError;
 
     // Main thread only.
+    int m_PumpsBeforePreload = 2;
     std::weak_ptr<WorldLink> m_Link;
     bool m_AutoAttach = false;
     // Requests made and not yet delivered.

@@ -61,8 +61,10 @@ struct Loads {
 };
 
 Loads& TheLoads() {
-    static Loads loads;
-    return loads;
+    // Never destroyed: windows and devices made through the table may live in statics whose destructors
+    // run at exit in no order relative to this, and the library stays mapped anyway.
+    static Loads* const loads = new Loads;
+    return *loads;
 }
 
 }  // namespace
