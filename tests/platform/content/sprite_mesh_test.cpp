@@ -11,8 +11,10 @@
 #include "platform/content/sprite_mesh_import.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/graphics/graphics_module.h"
 #include "platform/graphics/sprite.h"
 #include "platform/graphics/texture_2d.h"
+#include "platform/lua/lua_env.h"
 #include "sprite_mesh_test_util.h"
 
 namespace platform {
@@ -39,6 +41,26 @@ TEST(SpriteMesh, EverySpriteStartsWithItsQuadInWorldUnitsAndUvs) {
     EXPECT_FLOAT_EQ(uv[0].y, 8.0f / 32);
     EXPECT_FLOAT_EQ(uv[2].x, 36.0f / 64);
     EXPECT_FLOAT_EQ(uv[2].y, 18.0f / 32);
+}
+
+TEST(SpriteMesh, ScriptsReadTheMesh) {
+    RegisterPlatformGraphicsModule();
+    World world;
+    auto page = std::make_unique<Texture2D>(20, 10);
+    auto s = Sprite::Create("flag", Rect(0, 0, 20, 10), {0.0f, 0.0f}, 10.0f);
+    s->SetTexture(page.get());
+    ASSERT_TRUE(s->SetMesh({{{0, 0}, {20, 0}, {10, 10}}, {0, 1, 2}}));
+    LuaEnv env;
+    ASSERT_TRUE(env.SetGlobal("sprite", s.get()));
+    LuaResult r = env.DoString(R"(
+        local v, uv, t = sprite.vertices, sprite.uv, sprite.triangles
+        assert(#v == 3 and #uv == 3, "three vertices")
+        assert(v[2].x == 2 and v[3].y == 1, "world units from the pivot")
+        assert(uv[3].x == 0.5 and uv[3].y == 1, "on the texture")
+        assert(#t == 3 and t[1] == 0 and t[3] == 2, "indices from 0")
+    )",
+                               "test");
+    EXPECT_TRUE(r.ok) << r.error.ToString();
 }
 
 TEST(SpriteMesh, BadMeshesAreRefusedNamingTheSpriteAndTheQuadStays) {
