@@ -207,6 +207,16 @@ void ValidateController(const fs::path& source, const std::string& rel) {
         throw PackError(controller.message());
 }
 
+// A "<picture>.sprite.json" beside its picture.
+bool IsPictureMetadata(const fs::path& source, const std::string& rel) {
+    const std::string suffix = platform::sprite_mesh::MetadataPath("");
+    if (rel.size() <= suffix.size() || rel.compare(rel.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string picture = rel.substr(0, rel.size() - suffix.size());
+    const std::string ext = Extension(picture);
+    return (ext == ".png" || ext == ".jpg" || ext == ".jpeg") && fs::is_regular_file(source / picture);
+}
+
 std::vector<std::uint8_t> AsBytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
@@ -496,6 +506,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
             } else if (ext == ".controller.json") {
                 ValidateController(options.source, rel);
                 add(address, ResourceType::AnimatorController, rel);
+            } else if (IsPictureMetadata(options.source, rel)) {
+                // Read with its picture, not an asset of its own.
             } else {
                 add(address, ResourceType::TextAsset, rel);
             }

@@ -2,9 +2,11 @@
 // picture and an atlas built into an application's built-in catalog, loaded as the client loads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "platform/content/asset_bundle.h"
 #include "platform/content/content_system.h"
 #include "platform/content/sprite_atlas.h"
 #include "platform/core/world.h"
@@ -100,6 +102,21 @@ TEST_F(SpriteMeshPack, PicturesAndAtlasRegionsLoadWithTheMeshesThePackBuildCompu
     ExpectCoversOpaque(*diamond, whole, regionGem->mesh());
     EXPECT_NEAR(Area(atlas->GetSprite("block")->mesh()), 48.0 * 48, 1e-3) << "opaque to its edges";
     EXPECT_NEAR(Area(atlas->GetSprite("drawn")->mesh()), 48.0 * 48 / 2, 1e-3) << "its own mesh kept";
+
+    // The metadata files are read with their pictures, never listed as assets of their own.
+    EXPECT_TRUE(content->Locate("Assets/Contents/ui/own.png.sprite.json", std::nullopt).empty());
+    int bundles = 0;
+    for (const auto& f : fs::recursive_directory_iterator(tmp / "app/Content"))
+        if (f.path().extension() == ".bundle") {
+            ++bundles;
+            auto bundle = AssetBundle::LoadFromFile(f.path());
+            ASSERT_NE(bundle, nullptr);
+            const auto names = bundle->GetAllAssetNames();
+            EXPECT_EQ(std::count(names.begin(), names.end(), "ui/gem.png"), 1);
+            for (const auto& n : names) EXPECT_EQ(n.find(".sprite.json"), std::string::npos) << n;
+            ASSERT_TRUE(bundle->Contains("ui/gem.png.sprite.json")) << "stored in the bundle all the same";
+        }
+    EXPECT_EQ(bundles, 1);
 }
 
 TEST_F(SpriteMeshPack, ABadMeshInTheContentFailsTheBuildNamingTheSprite) {
