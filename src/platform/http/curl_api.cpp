@@ -1,10 +1,6 @@
 #include "platform/http/curl_api.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
-
-#include "platform/core/lazy_load.h"
+#include "platform/core/library_loads.h"
 
 namespace platform::curl {
 namespace {
@@ -37,31 +33,21 @@ Result<Api> Open(const std::string& name) {
     return api;
 }
 
-struct Loads {
-    std::mutex mutex;
-    std::map<std::string, std::unique_ptr<LazyLoad<Api>>> byName;
-};
-
-LazyLoad<Api>& LoadOf(const std::string& library) {
+LibraryLoads<Api>& TheLoads() {
     // Never destroyed: handles made through the tables live in statics (the shared client) whose
     // destructors run at exit in no order relative to this, and the library stays mapped anyway.
-    static Loads* const loads = new Loads;
-    std::lock_guard lock(loads->mutex);
-    auto& load = loads->byName[library];
-    if (!load) load = std::make_unique<LazyLoad<Api>>([library] { return Open(library); });
-    return *load;
+    static LibraryLoads<Api>* const loads = new LibraryLoads<Api>(kLibrary, &Open);
+    return *loads;
 }
 
 }  // namespace
 
 void Preload(const std::string& library) {
-    LoadOf(library).Start();
+    TheLoads().Preload(library);
 }
 
 Result<const Api*> Load(const std::string& library) {
-    const Result<Api>& api = LoadOf(library).Get();
-    if (!api) return api.status();
-    return &*api;
+    return TheLoads().Load(library);
 }
 
 }  // namespace platform::curl

@@ -1,11 +1,6 @@
 #include "platform/sdl/sdl_api.h"
 
-#include <atomic>
-#include <map>
-#include <memory>
-#include <mutex>
-
-#include "platform/core/lazy_load.h"
+#include "platform/core/library_loads.h"
 
 namespace platform::sdl {
 namespace {
@@ -44,48 +39,25 @@ Result<Api> Open(const std::string& name) {
     return api;
 }
 
-struct Loads {
-    std::mutex mutex;
-    std::string library = kLibrary;
-    // The first table that loaded: what the window, its devices and its events use, whatever is asked
-    // for later.
-    std::atomic<const Api*> first{nullptr};
-    std::map<std::string, std::unique_ptr<LazyLoad<Api>>> byName;
-
-    LazyLoad<Api>& Current() {
-        std::lock_guard lock(mutex);
-        auto& load = byName[library];
-        if (!load) load = std::make_unique<LazyLoad<Api>>([name = library] { return Open(name); });
-        return *load;
-    }
-};
-
-Loads& TheLoads() {
+LibraryLoads<Api>& TheLoads() {
     // Never destroyed: windows and devices made through the table may live in statics whose destructors
     // run at exit in no order relative to this, and the library stays mapped anyway.
-    static Loads* const loads = new Loads;
+    static LibraryLoads<Api>* const loads = new LibraryLoads<Api>(kLibrary, &Open);
     return *loads;
 }
 
 }  // namespace
 
 Result<const Api*> Load() {
-    Loads& loads = TheLoads();
-    const Result<Api>& api = loads.Current().Get();
-    if (!api) return api.status();
-    const Api* none = nullptr;
-    loads.first.compare_exchange_strong(none, &*api, std::memory_order_acq_rel);
-    return &*api;
+    return TheLoads().Load();
 }
 
 const Api* Loaded() {
-    return TheLoads().first.load(std::memory_order_acquire);
+    return TheLoads().Loaded();
 }
 
 void SetLibrary(std::string library) {
-    Loads& loads = TheLoads();
-    std::lock_guard lock(loads.mutex);
-    loads.library = std::move(library);
+    TheLoads().SetLibrary(std::move(library));
 }
 
 }  // namespace platform::sdl
