@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/sndfile_api.h"
 #include "platform/core/log.h"
 #include "platform/core/world_state.h"
 #include "platform/sdl/sdl_api.h"
@@ -120,8 +121,12 @@ void AudioEngine::AdvanceTo(double seconds) {
 void AudioEngine::AttachTo(World& world) {
     Detach();
     m_World = &world;
-    m_Hook = world.AddFrameHook(FramePhase::EndOfFrame,
-                                [this] { AdvanceTo(World::Current().state().time.unscaledTime); });
+    // libsndfile loads on a worker from the second frame on, so the first frame keeps the machine to
+    // itself and a clip loaded later finds it ready.
+    m_Hook = world.AddFrameHook(FramePhase::EndOfFrame, [this, framesBeforePreload = 2]() mutable {
+        if (framesBeforePreload > 0 && --framesBeforePreload == 0) sndfile::Preload();
+        AdvanceTo(World::Current().state().time.unscaledTime);
+    });
 }
 
 void AudioEngine::Detach() {
