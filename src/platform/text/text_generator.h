@@ -10,13 +10,14 @@
 #include "platform/math/color.h"
 #include "platform/math/vector2.h"
 #include "platform/render/draw_list.h"
+#include "platform/text/font.h"
+#include "platform/text/line_breaks.h"
+#include "platform/text/rich_text.h"
 #include "platform/ui/text.h"
 
 namespace platform {
 
-class Font;
 class Texture2D;
-struct RichChar;
 
 struct TextGenerationSettings {
     Font* font = nullptr;  // null: the built-in font
@@ -75,6 +76,7 @@ public:
 
     // UTF-8 to code points (invalid bytes become U+FFFD).
     static std::vector<std::uint32_t> Decode(const std::string& utf8);
+    static void DecodeInto(const std::string& utf8, std::vector<std::uint32_t>& out);
     static std::string Encode(const std::vector<std::uint32_t>& codepoints);
 
 private:
@@ -83,21 +85,31 @@ private:
         Font* font = nullptr;
         int size = 0;
         FontStyle style = FontStyle::Normal;
-        std::uint32_t firstGlyph =
-            0;  // its glyphs in the flat list (HarfBuzz keeps a cluster's glyphs together)
+        // Its glyphs in the flat list (HarfBuzz keeps a cluster's glyphs together).
+        std::uint32_t firstGlyph = 0;
         std::uint32_t glyphCount = 0;
     };
 
-    bool Layout(const std::vector<std::uint32_t>& cps, const TextGenerationSettings& s, int size, bool emit);
-    // UAX #14 opportunities of the text (they do not depend on the size, so best fit's tries share them).
-    void FindBreaks(const std::vector<std::uint32_t>& cps, const std::vector<RichChar>& rich);
+    // Decodes the text, reads its tags and forgets the previous text's breaks.
+    void Prepare(const std::string& text, const TextGenerationSettings& s);
+    bool Layout(const TextGenerationSettings& s, int size, bool emit);
 
+    // The text being laid out, its rich-text attributes (empty when it has no tags: every character then
+    // has the settings' colour, size and style) and its break opportunities.
+    std::vector<std::uint32_t> m_Cps;
+    std::vector<RichChar> m_Rich;
+    LineBreaks m_Breaks;
     // Working buffers kept between calls, so laying out again allocates nothing.
     std::vector<CharLayout> m_Work;
     std::vector<std::uint32_t> m_Run;
     std::vector<std::size_t> m_RunIndex;
-    std::vector<char> m_BreakAfter;
-    bool m_BreaksValid = false;
+    std::vector<Font::Shaped> m_Shaped;
+    std::vector<Font::Shaped> m_Glyphs;
+    struct LineGeom {
+        std::size_t first = 0, end = 0;  // [first, end) characters
+        float width = 0, height = 0, ascent = 0;
+    };
+    std::vector<LineGeom> m_Geom;
 
     std::vector<GlyphQuad> m_Quads;
     std::vector<UICharInfo> m_Chars;

@@ -51,6 +51,20 @@ TEST(TextLayoutTest, WrapsAtBreakOpportunitiesAndReportsLines) {
     EXPECT_EQ(gen.lines()[1].startCharIdx, static_cast<int>(100 / 16)) << "16-pixel ideographs, 6 fit in 100";
 }
 
+// The line-break library stops the process on the letters of flags; a wrapped text with flags is laid out,
+// never cut inside a flag.
+TEST(TextLayoutTest, FlagsWrapAndStayWhole) {
+    TextGenerator gen;
+    const std::string flag = "\U0001F1E8\U0001F1F3";
+    ASSERT_TRUE(gen.Populate("国旗" + flag + flag + flag + flag + flag + flag + "国旗", Box(40, 200)));
+    EXPECT_GE(gen.lineCount(), 2);
+    for (const auto& line : gen.lines()) {
+        if (line.startCharIdx >= 2 && line.startCharIdx < 14) {
+            EXPECT_EQ(line.startCharIdx % 2, 0) << "a line starts inside a flag at " << line.startCharIdx;
+        }
+    }
+}
+
 TEST(TextLayoutTest, TruncationBestFitAndRichText) {
     TextGenerator gen;
     TextGenerationSettings s = Box(60, 40);
