@@ -45,13 +45,23 @@ struct Page {
 
 struct Atlas {
     std::vector<Page> pages;
-    std::unordered_map<std::uint32_t, Font::Glyph> glyphs;
-    // Recently used glyphs by the low bits of their index, in front of the hash lookup (map nodes stay put).
-    struct Recent {
-        std::uint32_t index = 0xffffffffu;
-        const Font::Glyph* glyph = nullptr;
-    };
-    std::array<Recent, 256> recent{};
+    std::unordered_map<std::uint32_t, Font::Glyph> glyphs;  // nodes stay put
+    // The glyphs by index without hashing: blocks of 256 made as glyphs of a block are first rasterised.
+    using Block = std::array<const Font::Glyph*, 256>;
+    std::vector<std::unique_ptr<Block>> byIndex;
+
+    const Font::Glyph* Find(std::uint32_t index) const {
+        const std::size_t block = index >> 8;
+        return block < byIndex.size() && byIndex[block] ? (*byIndex[block])[index & 0xff] : nullptr;
+    }
+    const Font::Glyph* Add(std::uint32_t index, const Font::Glyph& g) {
+        const Font::Glyph* stored = &glyphs.emplace(index, g).first->second;
+        const std::size_t block = index >> 8;
+        if (block >= byIndex.size()) byIndex.resize(block + 1);
+        if (!byIndex[block]) byIndex[block] = std::make_unique<Block>(Block{});
+        (*byIndex[block])[index & 0xff] = stored;
+        return stored;
+    }
 };
 
 }  // namespace
@@ -64,7 +74,6 @@ struct Font::Impl {
     std::map<std::pair<int, int>, Atlas> atlases;  // (size, style)
     Atlas* lastAtlas = nullptr;
     std::unordered_map<std::uint32_t, Font*> resolved;
-    std::array<Font*, 128> resolvedAscii{};  // the common case without a hash lookup
     int lastSize = 0, lastStyle = 0;
     std::set<std::uint32_t> reportedMissing;
 
@@ -145,7 +154,7 @@ void Font::ReleaseDefault() {
 void Font::SetFallbacks(std::vector<Font*> fonts) {
     m_Fallbacks = std::move(fonts);
     m_Impl->resolved.clear();
-    m_Impl->resolvedAscii.fill(nullptr);
+    m_Recent.fill({});
 }
 
 bool Font::HasGlyph(std::uint32_t codepoint) const {
@@ -164,18 +173,19 @@ float Font::LineHeight(int size) const {
     return static_cast<float>(m_Impl->face->height) * size / m_Impl->face->units_per_EM;
 }
 
-Font* Font::Resolve(std::uint32_t codepoint) {
-    if (codepoint < 0x20) return this;
-    if (codepoint < 128) {
-        Font*& known = m_Impl->resolvedAscii[codepoint];
-        if (!known) known = ResolveUncached(codepoint);
-        return known;
+Font* Font::ResolveSlow(std::uint32_t codepoint) {
+    Font* f = this;
+    if (codepoint >= 0x20) {
+        auto& cache = m_Impl->resolved;
+        if (auto it = cache.find(codepoint); it != cache.end()) {
+            f = it->second;
+        } else {
+            f = ResolveUncached(codepoint);
+            // The fallback list may change; the cache is per font and small (the characters a game shows).
+            if (cache.size() < 65536) cache.emplace(codepoint, f);
+        }
     }
-    auto& cache = m_Impl->resolved;
-    if (auto it = cache.find(codepoint); it != cache.end()) return it->second;
-    Font* f = ResolveUncached(codepoint);
-    // The fallback list may change; the cache is per font and small (the characters a game shows).
-    if (cache.size() < 65536) cache.emplace(codepoint, f);
+    m_Recent[codepoint & (kRecentSlots - 1)] = {codepoint, f};
     return f;
 }
 
@@ -220,12 +230,7 @@ const Font::Glyph* Font::GetGlyph(std::uint32_t glyphIndex, int size, FontStyle 
         im.lastStyle = static_cast<int>(style);
     }
     Atlas& atlas = *im.lastAtlas;
-    Atlas::Recent& recent = atlas.recent[glyphIndex & 0xff];
-    if (recent.index == glyphIndex) return recent.glyph;
-    if (auto it = atlas.glyphs.find(glyphIndex); it != atlas.glyphs.end()) {
-        recent = {glyphIndex, &it->second};
-        return &it->second;
-    }
+    if (const Glyph* known = atlas.Find(glyphIndex)) return known;
     FT_Face face = m_Impl->face;
     m_Impl->SetSize(size);
     Glyph g;
@@ -274,7 +279,7 @@ const Font::Glyph* Font::GetGlyph(std::uint32_t glyphIndex, int size, FontStyle 
         p->x += w + kPadding;
         p->shelfHeight = std::max(p->shelfHeight, h);
     }
-    return &atlas.glyphs.emplace(glyphIndex, g).first->second;
+    return atlas.Add(glyphIndex, g);
 }
 
 int Font::atlasPageCount() const {

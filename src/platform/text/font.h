@@ -2,6 +2,7 @@
 // A font face (TTF, OTF or a face of a TTC) read through FreeType and shaped with HarfBuzz, with glyph
 // atlases per size and style that grow on demand and go with the font. A glyph the face lacks is looked up
 // along the fallback chain; one no font has draws the face's missing-glyph box (logged once), never nothing.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,17 +65,29 @@ public:
     void Shape(std::span<const std::uint32_t> text, int size, std::vector<Shaped>& out);
 
     // The font that has the glyph: this one, a fallback or the built-in font; this one when none has it
-    // (its missing-glyph box is drawn, and it is logged once).
-    Font* Resolve(std::uint32_t codepoint);
+    // (its missing-glyph box is drawn, and it is logged once). Asked once per character laid out, so the
+    // recent answers sit in a small table in front of the full lookup.
+    Font* Resolve(std::uint32_t codepoint) {
+        const ResolvedSlot& slot = m_Recent[codepoint & (kRecentSlots - 1)];
+        return slot.font && slot.codepoint == codepoint ? slot.font : ResolveSlow(codepoint);
+    }
 
     int atlasPageCount() const;
 
 private:
+    struct ResolvedSlot {
+        std::uint32_t codepoint = 0xFFFFFFFFu;  // none
+        Font* font = nullptr;
+    };
+    static constexpr std::size_t kRecentSlots = 1024;
+
     Font() = default;
+    Font* ResolveSlow(std::uint32_t codepoint);
     Font* ResolveUncached(std::uint32_t codepoint);
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
     std::vector<Font*> m_Fallbacks;
+    std::array<ResolvedSlot, kRecentSlots> m_Recent{};
 };
 
 }  // namespace platform

@@ -52,7 +52,7 @@ bool LineMayStartAfter(char b) {
 void LineBreaks::Reset(std::span<const std::uint32_t> text) {
     InitOnce();
     m_Text = text;
-    if (std::any_of(text.begin(), text.end(), Unsafe)) {
+    if (std::any_of(text.begin(), text.end(), [](std::uint32_t c) { return Unsafe(c); })) {
         // What the rules see instead: a flag as an ideograph with a combining mark (no break inside it,
         // breaks around it as around an ideograph), a lone indicator as an ideograph, U+FFFF as another
         // noncharacter.

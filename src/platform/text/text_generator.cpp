@@ -32,12 +32,17 @@ std::vector<std::uint32_t> TextGenerator::Decode(const std::string& s) {
 }
 
 void TextGenerator::DecodeInto(const std::string& s, std::vector<std::uint32_t>& out) {
-    out.clear();
-    out.reserve(s.size());
+    out.resize(s.size());
+    std::size_t o = 0;
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
+        if (c < 0x80) {
+            out[o++] = c;
+            ++i;
+            continue;
+        }
+        int n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::uint32_t cp = n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
         bool ok = n > 0 && i + n <= s.size();
         for (int k = 1; ok && k < n; ++k) {
             const auto cc = static_cast<unsigned char>(s[i + k]);
@@ -45,13 +50,14 @@ void TextGenerator::DecodeInto(const std::string& s, std::vector<std::uint32_t>&
             cp = (cp << 6) | (cc & 0x3f);
         }
         if (!ok) {
-            out.push_back(0xFFFD);
+            out[o++] = 0xFFFD;
             ++i;
             continue;
         }
-        out.push_back(cp);
+        out[o++] = cp;
         i += n;
     }
+    out.resize(o);
 }
 
 std::string TextGenerator::Encode(const std::vector<std::uint32_t>& cps) {
@@ -265,11 +271,8 @@ bool TextGenerator::Layout(const TextGenerationSettings& s, int size, bool emit)
                         const float y1 = (baseline + sg.yOffset + glyph->top) * inv;
                         const float x1 = x0 + glyph->width * inv, y0 = y1 - glyph->height * inv;
                         const Rect& uv = glyph->uv;
-                        m_Quads.push_back({{{{x0, y0, 0}, {uv.x, uv.y}, color},
-                                            {{x0, y1, 0}, {uv.x, uv.y + uv.height}, color},
-                                            {{x1, y1, 0}, {uv.x + uv.width, uv.y + uv.height}, color},
-                                            {{x1, y0, 0}, {uv.x + uv.width, uv.y}, color}},
-                                           glyph->page});
+                        m_Quads.push_back({x0, y0, x1, y1, uv.x, uv.y, uv.x + uv.width, uv.y + uv.height,
+                                           color, glyph->page});
                     }
                     gx += sg.advance;
                 }

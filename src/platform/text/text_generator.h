@@ -48,9 +48,19 @@ struct UILineInfo {
     float topY = 0.0f;
 };
 
+// A glyph's rectangle (the text's units) and its atlas rectangle; the quad's vertices are made where a
+// mesh takes them, so a layout writes a third of the bytes.
 struct GlyphQuad {
-    Vertex v[4];  // lower-left, upper-left, upper-right, lower-right
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    Color32 color;
     Texture2D* page = nullptr;
+
+    // Corner 0..3: lower-left, upper-left, upper-right, lower-right.
+    Vertex Corner(int i) const {
+        const bool right = i >= 2, top = i == 1 || i == 2;
+        return {{right ? x1 : x0, top ? y1 : y0, 0}, {right ? u1 : u0, top ? v1 : v0}, color};
+    }
 };
 
 class TextGenerator {

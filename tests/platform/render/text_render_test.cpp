@@ -91,10 +91,9 @@ TEST(TextLayoutTest, TruncationBestFitAndRichText) {
     EXPECT_FLOAT_EQ(ch[1].charWidth, 0.0f);
     EXPECT_NEAR(ch[16].cursorPos.x, ch[0].cursorPos.x + ch[0].charWidth, 1e-3);
     ASSERT_GE(gen.quads().size(), 4u);
-    EXPECT_EQ(gen.quads()[1].v[0].color.r, 255);
-    EXPECT_EQ(gen.quads()[1].v[0].color.g, 0);
-    EXPECT_GT(gen.quads()[3].v[1].position.y - gen.quads()[3].v[0].position.y,
-              gen.quads()[0].v[1].position.y - gen.quads()[0].v[0].position.y)
+    EXPECT_EQ(gen.quads()[1].color.r, 255);
+    EXPECT_EQ(gen.quads()[1].color.g, 0);
+    EXPECT_GT(gen.quads()[3].y1 - gen.quads()[3].y0, gen.quads()[0].y1 - gen.quads()[0].y0)
         << "size 30 is taller";
     s.richText = false;
     gen.Populate("<b>x</b>", s);
