@@ -43,38 +43,27 @@ struct Page {
     int shelfY = kPadding, shelfHeight = 0, x = kPadding;
 };
 
-struct Atlas {
-    std::vector<Page> pages;
-    std::unordered_map<std::uint32_t, Font::Glyph> glyphs;  // nodes stay put
-    // The glyphs by index without hashing: blocks of 256 made as glyphs of a block are first rasterised.
-    using Block = std::array<const Font::Glyph*, 256>;
-    std::vector<std::unique_ptr<Block>> byIndex;
-
-    const Font::Glyph* Find(std::uint32_t index) const {
-        const std::size_t block = index >> 8;
-        return block < byIndex.size() && byIndex[block] ? (*byIndex[block])[index & 0xff] : nullptr;
-    }
-    const Font::Glyph* Add(std::uint32_t index, const Font::Glyph& g) {
-        const Font::Glyph* stored = &glyphs.emplace(index, g).first->second;
-        const std::size_t block = index >> 8;
-        if (block >= byIndex.size()) byIndex.resize(block + 1);
-        if (!byIndex[block]) byIndex[block] = std::make_unique<Block>(Block{});
-        (*byIndex[block])[index & 0xff] = stored;
-        return stored;
-    }
-};
-
 }  // namespace
 
+void Font::GlyphTable::Add(std::uint32_t index, const Glyph* glyph) {
+    const std::size_t block = index >> 8;
+    if (block >= m_Blocks.size()) m_Blocks.resize(block + 1);
+    if (!m_Blocks[block]) m_Blocks[block] = std::make_unique<std::array<const Glyph*, 256>>();
+    (*m_Blocks[block])[index & 0xff] = glyph;
+}
+
 struct Font::Impl {
+    struct Atlas {
+        std::vector<Page> pages;
+        std::unordered_map<std::uint32_t, Glyph> glyphs;  // nodes stay put
+        GlyphTable table;                                 // the same glyphs without hashing
+    };
     std::vector<std::uint8_t> bytes;
     FT_Face face = nullptr;
     hb_font_t* hb = nullptr;
     int currentSize = 0;
     std::map<std::pair<int, int>, Atlas> atlases;  // (size, style)
-    Atlas* lastAtlas = nullptr;
     std::unordered_map<std::uint32_t, Font*> resolved;
-    int lastSize = 0, lastStyle = 0;
     std::set<std::uint32_t> reportedMissing;
 
     ~Impl() {
@@ -221,16 +210,13 @@ void Font::Shape(std::span<const std::uint32_t> text, int size, std::vector<Shap
     hb_buffer_destroy(buf);
 }
 
-const Font::Glyph* Font::GetGlyph(std::uint32_t glyphIndex, int size, FontStyle style) {
+const Font::Glyph* Font::GetGlyphSlow(std::uint32_t glyphIndex, int size, FontStyle style) {
     Impl& im = *m_Impl;
-    // Consecutive glyphs are mostly of one size and style.
-    if (!im.lastAtlas || im.lastSize != size || im.lastStyle != static_cast<int>(style)) {
-        im.lastAtlas = &im.atlases[{size, static_cast<int>(style)}];
-        im.lastSize = size;
-        im.lastStyle = static_cast<int>(style);
-    }
-    Atlas& atlas = *im.lastAtlas;
-    if (const Glyph* known = atlas.Find(glyphIndex)) return known;
+    Impl::Atlas& atlas = im.atlases[{size, static_cast<int>(style)}];
+    m_LastTable = &atlas.table;
+    m_LastSize = size;
+    m_LastStyle = style;
+    if (const Glyph* known = atlas.table.Find(glyphIndex)) return known;
     FT_Face face = m_Impl->face;
     m_Impl->SetSize(size);
     Glyph g;
@@ -279,7 +265,9 @@ const Font::Glyph* Font::GetGlyph(std::uint32_t glyphIndex, int size, FontStyle 
         p->x += w + kPadding;
         p->shelfHeight = std::max(p->shelfHeight, h);
     }
-    return atlas.Add(glyphIndex, g);
+    const Glyph* stored = &atlas.glyphs.emplace(glyphIndex, g).first->second;
+    atlas.table.Add(glyphIndex, stored);
+    return stored;
 }
 
 int Font::atlasPageCount() const {

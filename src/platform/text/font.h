@@ -50,8 +50,13 @@ public:
     float Descender(int size) const;  // negative below the baseline
     float LineHeight(int size) const;
 
-    // The atlas glyph for a glyph index at a size and style (rasterised on first use).
-    const Glyph* GetGlyph(std::uint32_t glyphIndex, int size, FontStyle style);
+    // The atlas glyph for a glyph index at a size and style (rasterised on first use). Asked once per glyph
+    // laid out: consecutive glyphs are mostly of one size and style, found in that atlas's table inline.
+    const Glyph* GetGlyph(std::uint32_t glyphIndex, int size, FontStyle style) {
+        if (m_LastTable && size == m_LastSize && style == m_LastStyle)
+            if (const Glyph* g = m_LastTable->Find(glyphIndex)) return g;
+        return GetGlyphSlow(glyphIndex, size, style);
+    }
 
     // Shapes codepoints with HarfBuzz at a size: glyph indices, advances and offsets (pixels), and the
     // cluster (index into `text`) of each glyph.
@@ -75,6 +80,18 @@ public:
     int atlasPageCount() const;
 
 private:
+    // An atlas's glyphs by glyph index, in blocks of 256 made as a block's first glyph is rasterised.
+    class GlyphTable {
+    public:
+        const Glyph* Find(std::uint32_t index) const {
+            const std::size_t block = index >> 8;
+            return block < m_Blocks.size() && m_Blocks[block] ? (*m_Blocks[block])[index & 0xff] : nullptr;
+        }
+        void Add(std::uint32_t index, const Glyph* glyph);
+
+    private:
+        std::vector<std::unique_ptr<std::array<const Glyph*, 256>>> m_Blocks;
+    };
     struct ResolvedSlot {
         std::uint32_t codepoint = 0xFFFFFFFFu;  // none
         Font* font = nullptr;
@@ -83,11 +100,15 @@ private:
 
     Font() = default;
     Font* ResolveSlow(std::uint32_t codepoint);
+    const Glyph* GetGlyphSlow(std::uint32_t glyphIndex, int size, FontStyle style);
     Font* ResolveUncached(std::uint32_t codepoint);
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
     std::vector<Font*> m_Fallbacks;
     std::array<ResolvedSlot, kRecentSlots> m_Recent{};
+    const GlyphTable* m_LastTable = nullptr;  // of the atlas last asked
+    int m_LastSize = 0;
+    FontStyle m_LastStyle = FontStyle::Normal;
 };
 
 }  // namespace platform

@@ -18,8 +18,9 @@ namespace platform {
 namespace {
 
 constexpr char kUnknown = -1;
-// How far before the asked position a stretch starts: a Latin word or two, a few ideographs.
-constexpr std::size_t kStretch = 12;
+// How far before the asked position a stretch starts: an ideograph line is cut within it, a Latin word
+// takes a few stretches (each costs little more than its characters).
+constexpr std::size_t kStretch = 4;
 // Past this without a letter or an ideograph to start from, the whole text is analysed once.
 constexpr std::size_t kMaxStretch = 64;
 
@@ -34,13 +35,13 @@ bool StartsClean(std::uint32_t c) {
 }
 
 bool IsRegionalIndicator(std::uint32_t c) {
-    return c >= 0x1F1E6 && c <= 0x1F1FF;
+    return c - 0x1F1E6u <= 0x1F1FFu - 0x1F1E6u;
 }
 
 // libunibreak aborts the process on a regional indicator (the letters of flags) and on U+FFFF, its own
 // end-of-text mark.
 bool Unsafe(std::uint32_t c) {
-    return c == 0xFFFF || IsRegionalIndicator(c);
+    return (c == 0xFFFF) | IsRegionalIndicator(c);
 }
 
 bool LineMayStartAfter(char b) {
@@ -52,7 +53,9 @@ bool LineMayStartAfter(char b) {
 void LineBreaks::Reset(std::span<const std::uint32_t> text) {
     InitOnce();
     m_Text = text;
-    if (std::any_of(text.begin(), text.end(), [](std::uint32_t c) { return Unsafe(c); })) {
+    bool unsafe = false;  // no early exit: the loop vectorises
+    for (std::uint32_t c : text) unsafe |= Unsafe(c);
+    if (unsafe) {
         // What the rules see instead: a flag as an ideograph with a combining mark (no break inside it,
         // breaks around it as around an ideograph), a lone indicator as an ideograph, U+FFFF as another
         // noncharacter.
