@@ -16,12 +16,15 @@
 #include "lua/aes_encryption.h"
 #include "pack_command.h"
 #include "platform/anim/animator_controller.h"
+#include "platform/content/asset_builder.h"
 #include "platform/content/bundle_cache.h"
 #include "platform/content/bundle_writer.h"
 #include "platform/content/content_catalog.h"
 #include "platform/content/content_hash.h"
 #include "platform/content/content_paths.h"
 #include "platform/content/sprite_atlas.h"
+#include "platform/content/sprite_mesh_import.h"
+#include "platform/graphics/texture_2d.h"
 #include "platform/json/json_reader.h"
 #include "platform/skeleton/skeleton_json.h"
 #include "previous_scripts.h"
@@ -202,6 +205,70 @@ void ValidateController(const fs::path& source, const std::string& rel) {
     if (!text) throw PackError("cannot read " + (source / rel).string());
     if (auto controller = platform::AnimatorController::Parse(*text, rel, rel); !controller)
         throw PackError(controller.message());
+}
+
+// A "<picture>.sprite.json" beside its picture.
+bool IsPictureMetadata(const fs::path& source, const std::string& rel) {
+    const std::string suffix = platform::sprite_mesh::MetadataPath("");
+    if (rel.size() <= suffix.size() || rel.compare(rel.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string picture = rel.substr(0, rel.size() - suffix.size());
+    const std::string ext = Extension(picture);
+    return (ext == ".png" || ext == ".jpg" || ext == ".jpeg") && fs::is_regular_file(source / picture);
+}
+
+std::vector<std::uint8_t> AsBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// The picture decoded, or null when it does not decode (the client reports that when it loads it).
+std::unique_ptr<platform::Texture2D> DecodePicture(const fs::path& file) {
+    auto bytes = platform::ReadFileText(file, 1ull << 30);
+    if (!bytes) throw PackError("cannot read " + file.string());
+    auto tex = platform::Texture2D::Decode(AsBytes(*bytes), platform::AssetName(file.filename().string()));
+    return tex ? std::move(*tex) : nullptr;
+}
+
+// A picture's sprite metadata entry with its tight mesh. When the content has its own metadata file beside
+// the picture, that file is checked and packed as it is instead.
+std::optional<BundleWriter::Entry> PictureMetadata(const fs::path& source, const std::string& rel) {
+    namespace mesh = platform::sprite_mesh;
+    const std::string metaRel = mesh::MetadataPath(rel);
+    auto tex = DecodePicture(source / rel);
+    if (!tex) return std::nullopt;
+    const platform::Vector2 size{static_cast<float>(tex->width()), static_cast<float>(tex->height())};
+    if (fs::exists(source / metaRel)) {
+        auto text = platform::ReadFileText(source / metaRel, 1ull << 24);
+        if (!text) throw PackError("cannot read " + (source / metaRel).string());
+        auto meta = mesh::ParseMetadata(*text);
+        if (!meta) throw PackError(metaRel + ": " + meta.message());
+        if (*meta)
+            if (auto checked = platform::Sprite::CheckMesh(tex->name(), size, **meta); !checked)
+                throw PackError(metaRel + ": " + checked.message());
+        return std::nullopt;
+    }
+    const auto tight = mesh::Tight(*tex, platform::Rect(0, 0, size.x, size.y));
+    return BundleWriter::Entry{metaRel, AsBytes(mesh::Metadata(tight)), true};
+}
+
+// An atlas sheet with a tight mesh on each region without one; a region's own mesh must be sound. A sheet
+// or page that cannot be read is packed as it is, for the client to report.
+std::optional<std::vector<std::uint8_t>> AtlasWithMeshes(const fs::path& source, const std::string& rel) {
+    auto text = platform::ReadFileText(source / rel, 1ull << 28);
+    if (!text) throw PackError("cannot read " + (source / rel).string());
+    auto sheet = platform::SpriteAtlas::ParseSheet(*text);
+    if (!sheet) return std::nullopt;
+    for (const auto& e : sheet->entries)
+        if (!e.meshError.empty()) throw PackError(rel + ": " + e.meshError);
+    const std::string pageRel = platform::ResolveBeside(rel, sheet->page);
+    if (!platform::IsSafeRelativePath(sheet->page) || !platform::IsSafeRelativePath(pageRel) ||
+        !fs::is_regular_file(source / pageRel))
+        return std::nullopt;
+    auto page = DecodePicture(source / pageRel);
+    if (!page) return std::nullopt;
+    auto withMeshes = platform::sprite_mesh::SheetWithMeshes(*text, *page);
+    if (!withMeshes) return std::nullopt;
+    return AsBytes(*withMeshes);
 }
 
 bool IsScript(const std::string& rel) {
@@ -402,8 +469,14 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
             plan.entries.push_back({rel + ".bytes", std::move(sealed), true});
             add(address + ".bytes", ResourceType::TextAsset, rel + ".bytes", {"lua"});
         } else {
-            plan.entries.push_back({rel, full, Compressible(ext)});
+            auto sheet = ext == ".spriteatlas.json" ? AtlasWithMeshes(options.source, rel) : std::nullopt;
+            if (sheet)
+                plan.entries.push_back({rel, std::move(*sheet), true});
+            else
+                plan.entries.push_back({rel, full, Compressible(ext)});
             if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
+                if (auto meta = PictureMetadata(options.source, rel))
+                    plan.entries.push_back(std::move(*meta));
                 add(address, ResourceType::Texture, rel);
                 add(address, ResourceType::Sprite, rel);
             } else if (ext == ".prefab") {
@@ -433,6 +506,8 @@ PackBuildResult RunPackBuild(const PackBuildOptions& options) {
             } else if (ext == ".controller.json") {
                 ValidateController(options.source, rel);
                 add(address, ResourceType::AnimatorController, rel);
+            } else if (IsPictureMetadata(options.source, rel)) {
+                // Read with its picture, not an asset of its own.
             } else {
                 add(address, ResourceType::TextAsset, rel);
             }

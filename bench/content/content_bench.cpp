@@ -52,7 +52,7 @@ void BM_CatalogLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(locator);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["us_per_location"] =
+    state.counters["seconds_per_location"] =
         benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -7,8 +7,10 @@
 #include "platform/content/content_paths.h"
 #include "platform/content/skeleton_data_asset.h"
 #include "platform/content/sprite_atlas.h"
+#include "platform/content/sprite_mesh_import.h"
 #include "platform/content/text_asset.h"
 #include "platform/content/video_clip.h"
+#include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/sprite.h"
@@ -47,10 +49,25 @@ static Result<std::unique_ptr<SpriteAtlas>> BuildAtlas(const std::string& name, 
     if (!page) return page.status();
     auto tex = Texture2D::Decode(*page, AssetName(pagePath));
     if (!tex) return tex.status();
-    if (names)
-        for (const auto& e : sheet->entries) names->push_back(e.name);
+    for (const auto& e : sheet->entries) {
+        if (!e.meshError.empty())
+            Log::Error("sprite atlas " + name + ": " + e.meshError +
+                       "; the sprite is drawn as its rectangle");
+        if (names) names->push_back(e.name);
+    }
     return std::make_unique<SpriteAtlas>(name, std::move(*tex), std::move(sheet->entries),
                                          sheet->pixelsPerUnit);
+}
+
+// The mesh the pack tool stored beside a picture, when there is one; a bad one is logged and the quad kept.
+static void ApplySpriteMetadata(Sprite& sprite, const std::string& path, const SiblingReader& sibling) {
+    auto bytes = sibling(sprite_mesh::MetadataPath(path));
+    if (!bytes) return;  // content built before meshes, or a picture read on its own
+    auto meta = sprite_mesh::ParseMetadata(AsText(*bytes));
+    Status applied = !meta               ? Status::Error("sprite " + sprite.name() + ": " + meta.message())
+                     : meta->has_value() ? sprite.SetMesh(std::move(**meta))
+                                         : Status::Ok();
+    if (!applied) Log::Error(applied.message() + "; the sprite is drawn as its rectangle");
 }
 
 namespace {
@@ -88,6 +105,7 @@ Status BuildAsset(ResourceType type, const std::string& name, const Bytes& bytes
             Rect rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height()));
             auto sprite = Sprite::Create(name, rect);
             sprite->SetTexture(tex.get());
+            ApplySpriteMetadata(*sprite, path, sibling);
             asset = std::move(sprite);
             parts.push_back(std::move(tex));
             return Status::Ok();

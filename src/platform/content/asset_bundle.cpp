@@ -12,6 +12,7 @@
 #include "platform/content/asset_builder.h"
 #include "platform/content/content_bundle.h"
 #include "platform/content/content_paths.h"
+#include "platform/content/sprite_mesh_import.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/reflect/type_builder.h"
@@ -128,8 +129,14 @@ bool AssetBundle::Contains(std::string_view assetName) const {
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> names;
     if (!m_Bundle) return names;
-    for (const std::string& entry : m_Bundle->Entries())
-        if (!entry.empty() && entry.back() != '/') names.push_back(entry);
+    const std::string metadata = sprite_mesh::MetadataPath("");
+    for (const std::string& entry : m_Bundle->Entries()) {
+        if (entry.empty() || entry.back() == '/') continue;
+        // A picture's sprite metadata is read with the picture.
+        if (EndsWith(entry, metadata) && m_Bundle->Contains(entry.substr(0, entry.size() - metadata.size())))
+            continue;
+        names.push_back(entry);
+    }
     return names;
 }
 

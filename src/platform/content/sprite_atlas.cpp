@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/content/sprite_mesh_import.h"
+
 #include "platform/reflect/type_builder.h"
 
 namespace platform {
@@ -66,6 +68,15 @@ Result<SpriteAtlas::Sheet> SpriteAtlas::ParseSheet(std::string_view text) {
         e.rect = Rect(x, y, w, h);
         if (!num("pivotX", 0.5f, false, e.pivot.x) || !num("pivotY", 0.5f, false, e.pivot.y))
             return fail(where + ": pivotX and pivotY must be numbers");
+        if (auto mesh = s.find("mesh"); mesh != s.end()) {
+            auto parsed = sprite_mesh::FromJson(*mesh);
+            Status checked = parsed ? Sprite::CheckMesh(e.name, {w, h}, *parsed)
+                                    : Status::Error("sprite " + e.name + ": " + parsed.message());
+            if (checked)
+                e.mesh = std::move(*parsed);
+            else
+                e.meshError = checked.message();
+        }
         sheet.entries.push_back(std::move(e));
     }
     return sheet;
@@ -75,6 +86,8 @@ Sprite* SpriteAtlas::Clone(const Entry& entry) {
     m_Handed.push_back(
         Sprite::Create(entry.name + std::string(kClone), entry.rect, entry.pivot, m_PixelsPerUnit));
     m_Handed.back()->SetTexture(m_Page.get());
+    // Checked when the sheet was read; the copy's name only adds the suffix.
+    if (entry.mesh) (void)m_Handed.back()->SetMesh(*entry.mesh);
     return m_Handed.back().get();
 }
 

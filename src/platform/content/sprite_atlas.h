@@ -2,8 +2,10 @@
 // Sprites packed on one page, described by a JSON sheet:
 //   { "page": "atlas.png", "pixelsPerUnit": 100,
 //     "sprites": [ { "name": "coin", "x": 0, "y": 0, "width": 32, "height": 32, "pivotX": 0.5, "pivotY": 0.5
-//     } ] }
-// Rects are in pixels from the page's bottom-left. The atlas hands out copies, named "<name>(Clone)",
+//     "mesh": { "vertices": [[x, y], ...], "triangles": [0, 1, 2, ...] } } ] }
+// Rects are in pixels from the page's bottom-left; a region's optional mesh is in pixels from the rect's
+// lower-left (gameshell-pack adds a tight one to each region without). A bad mesh leaves its sprite with the
+// quad and the reason in `meshError`. The atlas hands out copies, named "<name>(Clone)",
 // which it owns for as long as it lives.
 #include <memory>
 #include <optional>
@@ -24,6 +26,8 @@ public:
         std::string name;
         Rect rect;
         Vector2 pivot{0.5f, 0.5f};
+        std::optional<Sprite::Mesh> mesh;
+        std::string meshError;
     };
 
     SpriteAtlas(std::string name, std::unique_ptr<Texture2D> page, std::vector<Entry> entries,

@@ -158,8 +158,16 @@ void BuildImage(Image& image, const Rect& rect, Color32 color, UiMesh& mesh) {
         case Image::Type::Filled:
             return BuildFilled(image, image.preserveAspect() ? PreserveAspect(rect, s) : rect, uv, color,
                                mesh);
-        case Image::Type::Simple:
-            return quad(image.preserveAspect() ? PreserveAspect(rect, s) : rect, uv);
+        case Image::Type::Simple: {
+            const Rect area = image.preserveAspect() ? PreserveAspect(rect, s) : rect;
+            if (!image.drawsSpriteMesh()) return quad(area, uv);
+            const std::vector<Vector2> at = image.SpriteMeshIn(area), uvs = s->uv();
+            std::vector<Vertex> verts;
+            verts.reserve(at.size());
+            for (std::size_t i = 0; i < at.size(); ++i)
+                verts.push_back({{at[i].x, at[i].y, 0}, uvs[i], color});
+            return mesh.Mesh(std::move(verts), {s->triangles().begin(), s->triangles().end()});
+        }
     }
 }
 

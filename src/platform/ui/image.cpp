@@ -38,6 +38,22 @@ float Image::pixelsPerUnit() const {
     return spritePixels / reference * m_PixelsPerUnitMultiplier;
 }
 
+bool Image::drawsSpriteMesh() const {
+    return m_UseSpriteMesh && m_Type == Type::Simple && sprite();
+}
+
+std::vector<Vector2> Image::SpriteMeshIn(const Rect& area) const {
+    std::vector<Vector2> out;
+    const Sprite* s = sprite();
+    if (!s) return out;
+    const Rect& r = s->rect();
+    const float sx = r.width > 0 ? area.width / r.width : 0.0f,
+                sy = r.height > 0 ? area.height / r.height : 0.0f;
+    out.reserve(s->mesh().vertices.size());
+    for (const Vector2& p : s->mesh().vertices) out.push_back({area.x + p.x * sx, area.y + p.y * sy});
+    return out;
+}
+
 void Image::SetNativeSize() {
     const Sprite* s = sprite();
     RectTransform* rt = rectTransform();

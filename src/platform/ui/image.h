@@ -1,6 +1,7 @@
 #pragma once
 // A UI image: a sprite drawn in the element's rectangle, tinted by the colour.
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/ref.h"
 #include "platform/graphics/sprite.h"
@@ -38,9 +39,14 @@ public:
     void SetFillOrigin(int origin) { m_FillOrigin = origin; }
     bool preserveAspect() const { return m_PreserveAspect; }
     void SetPreserveAspect(bool value) { m_PreserveAspect = value; }
-    // Draw the sprite's own mesh (tight outline) instead of its rectangle.
+    // Draw the sprite's own mesh (tight outline) instead of its rectangle; simple images only.
     bool useSpriteMesh() const { return m_UseSpriteMesh; }
     void SetUseSpriteMesh(bool value) { m_UseSpriteMesh = value; }
+    // Whether drawing uses the sprite's mesh: the flag is on, the type is Simple and there is a sprite.
+    bool drawsSpriteMesh() const;
+    // The sprite's mesh vertices in `area` (local units): the sprite's rectangle scaled onto the area. Empty
+    // without a sprite.
+    std::vector<Vector2> SpriteMeshIn(const Rect& area) const;
     float pixelsPerUnitMultiplier() const { return m_PixelsPerUnitMultiplier; }
     void SetPixelsPerUnitMultiplier(float value);
 
