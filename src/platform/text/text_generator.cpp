@@ -108,6 +108,7 @@ bool TextGenerator::Layout(const TextGenerationSettings& s, int size, bool emit)
     const std::vector<RichChar>& rich = m_Rich;
     const bool plain = rich.empty();
     const Color32 baseColor(s.color);
+    const FontStyle plainStyle = StyleOf(s.fontStyle, RichChar{});
     const float scale = s.scaleFactor > 0 ? s.scaleFactor : 1.0f;  // pixels per unit
     const int px = std::max(1, static_cast<int>(std::lround(size * scale)));
     const std::size_t n = cps.size();
@@ -121,7 +122,7 @@ bool TextGenerator::Layout(const TextGenerationSettings& s, int size, bool emit)
         if (plain) {
             c.font = base->Resolve(cps[i]);
             c.size = px;
-            c.style = s.fontStyle;
+            c.style = plainStyle;
             continue;
         }
         if (rich[i].hidden) continue;
