@@ -115,10 +115,11 @@ bool TextGenerator::Layout(const TextGenerationSettings& s, int size, bool emit)
 
     // Shape runs of one font, size and style.
     std::vector<CharLayout>& chars = m_Work;
-    chars.assign(n, {});
+    chars.resize(n);  // each is cleared in the pass that fills it
     for (std::size_t i = 0; i < n; ++i) {
-        if (cps[i] == '\n') continue;
         CharLayout& c = chars[i];
+        c = {};
+        if (cps[i] == '\n') continue;
         if (plain) {
             c.font = base->Resolve(cps[i]);
             c.size = px;
