@@ -25,7 +25,8 @@ public:
         Write(LogType::Exception, message, stackTrace);
     }
 
-    // Hooks are identified by the id returned here; removing an unknown id is a no-op.
+    // Hooks are identified by the id returned here; removing an unknown id is a no-op. RemoveHook returns
+    // once no other thread is inside the hook, and no call of it starts after that.
     static std::uint64_t AddHook(Hook hook);
     static void RemoveHook(std::uint64_t id);
 
