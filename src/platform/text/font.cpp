@@ -43,29 +43,27 @@ struct Page {
     int shelfY = kPadding, shelfHeight = 0, x = kPadding;
 };
 
-struct Atlas {
-    std::vector<Page> pages;
-    std::unordered_map<std::uint32_t, Font::Glyph> glyphs;
-    // Recently used glyphs by the low bits of their index, in front of the hash lookup (map nodes stay put).
-    struct Recent {
-        std::uint32_t index = 0xffffffffu;
-        const Font::Glyph* glyph = nullptr;
-    };
-    std::array<Recent, 256> recent{};
-};
-
 }  // namespace
 
+void Font::GlyphTable::Add(std::uint32_t index, const Glyph* glyph) {
+    const std::size_t block = index >> 8;
+    if (block >= m_Blocks.size()) m_Blocks.resize(block + 1);
+    if (!m_Blocks[block]) m_Blocks[block] = std::make_unique<std::array<const Glyph*, 256>>();
+    (*m_Blocks[block])[index & 0xff] = glyph;
+}
+
 struct Font::Impl {
+    struct Atlas {
+        std::vector<Page> pages;
+        std::unordered_map<std::uint32_t, Glyph> glyphs;  // nodes stay put
+        GlyphTable table;                                 // the same glyphs without hashing
+    };
     std::vector<std::uint8_t> bytes;
     FT_Face face = nullptr;
     hb_font_t* hb = nullptr;
     int currentSize = 0;
     std::map<std::pair<int, int>, Atlas> atlases;  // (size, style)
-    Atlas* lastAtlas = nullptr;
     std::unordered_map<std::uint32_t, Font*> resolved;
-    std::array<Font*, 128> resolvedAscii{};  // the common case without a hash lookup
-    int lastSize = 0, lastStyle = 0;
     std::set<std::uint32_t> reportedMissing;
 
     ~Impl() {
@@ -145,7 +143,7 @@ void Font::ReleaseDefault() {
 void Font::SetFallbacks(std::vector<Font*> fonts) {
     m_Fallbacks = std::move(fonts);
     m_Impl->resolved.clear();
-    m_Impl->resolvedAscii.fill(nullptr);
+    m_Recent.fill({});
 }
 
 bool Font::HasGlyph(std::uint32_t codepoint) const {
@@ -164,18 +162,19 @@ float Font::LineHeight(int size) const {
     return static_cast<float>(m_Impl->face->height) * size / m_Impl->face->units_per_EM;
 }
 
-Font* Font::Resolve(std::uint32_t codepoint) {
-    if (codepoint < 0x20) return this;
-    if (codepoint < 128) {
-        Font*& known = m_Impl->resolvedAscii[codepoint];
-        if (!known) known = ResolveUncached(codepoint);
-        return known;
+Font* Font::ResolveSlow(std::uint32_t codepoint) {
+    Font* f = this;
+    if (codepoint >= 0x20) {
+        auto& cache = m_Impl->resolved;
+        if (auto it = cache.find(codepoint); it != cache.end()) {
+            f = it->second;
+        } else {
+            f = ResolveUncached(codepoint);
+            // The fallback list may change; the cache is per font and small (the characters a game shows).
+            if (cache.size() < 65536) cache.emplace(codepoint, f);
+        }
     }
-    auto& cache = m_Impl->resolved;
-    if (auto it = cache.find(codepoint); it != cache.end()) return it->second;
-    Font* f = ResolveUncached(codepoint);
-    // The fallback list may change; the cache is per font and small (the characters a game shows).
-    if (cache.size() < 65536) cache.emplace(codepoint, f);
+    m_Recent[codepoint & (kRecentSlots - 1)] = {codepoint, f};
     return f;
 }
 
@@ -211,21 +210,13 @@ void Font::Shape(std::span<const std::uint32_t> text, int size, std::vector<Shap
     hb_buffer_destroy(buf);
 }
 
-const Font::Glyph* Font::GetGlyph(std::uint32_t glyphIndex, int size, FontStyle style) {
+const Font::Glyph* Font::GetGlyphSlow(std::uint32_t glyphIndex, int size, FontStyle style) {
     Impl& im = *m_Impl;
-    // Consecutive glyphs are mostly of one size and style.
-    if (!im.lastAtlas || im.lastSize != size || im.lastStyle != static_cast<int>(style)) {
-        im.lastAtlas = &im.atlases[{size, static_cast<int>(style)}];
-        im.lastSize = size;
-        im.lastStyle = static_cast<int>(style);
-    }
-    Atlas& atlas = *im.lastAtlas;
-    Atlas::Recent& recent = atlas.recent[glyphIndex & 0xff];
-    if (recent.index == glyphIndex) return recent.glyph;
-    if (auto it = atlas.glyphs.find(glyphIndex); it != atlas.glyphs.end()) {
-        recent = {glyphIndex, &it->second};
-        return &it->second;
-    }
+    Impl::Atlas& atlas = im.atlases[{size, static_cast<int>(style)}];
+    m_LastTable = &atlas.table;
+    m_LastSize = size;
+    m_LastStyle = style;
+    if (const Glyph* known = atlas.table.Find(glyphIndex)) return known;
     FT_Face face = m_Impl->face;
     m_Impl->SetSize(size);
     Glyph g;
@@ -274,7 +265,9 @@ const Font::Glyph* Font::GetGlyph(std::uint32_t glyphIndex, int size, FontStyle 
         p->x += w + kPadding;
         p->shelfHeight = std::max(p->shelfHeight, h);
     }
-    return &atlas.glyphs.emplace(glyphIndex, g).first->second;
+    const Glyph* stored = &atlas.glyphs.emplace(glyphIndex, g).first->second;
+    atlas.table.Add(glyphIndex, stored);
+    return stored;
 }
 
 int Font::atlasPageCount() const {

@@ -2,6 +2,7 @@
 // A font face (TTF, OTF or a face of a TTC) read through FreeType and shaped with HarfBuzz, with glyph
 // atlases per size and style that grow on demand and go with the font. A glyph the face lacks is looked up
 // along the fallback chain; one no font has draws the face's missing-glyph box (logged once), never nothing.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,8 +50,13 @@ public:
     float Descender(int size) const;  // negative below the baseline
     float LineHeight(int size) const;
 
-    // The atlas glyph for a glyph index at a size and style (rasterised on first use).
-    const Glyph* GetGlyph(std::uint32_t glyphIndex, int size, FontStyle style);
+    // The atlas glyph for a glyph index at a size and style (rasterised on first use). Asked once per glyph
+    // laid out: consecutive glyphs are mostly of one size and style, found in that atlas's table inline.
+    const Glyph* GetGlyph(std::uint32_t glyphIndex, int size, FontStyle style) {
+        if (m_LastTable && size == m_LastSize && style == m_LastStyle)
+            if (const Glyph* g = m_LastTable->Find(glyphIndex)) return g;
+        return GetGlyphSlow(glyphIndex, size, style);
+    }
 
     // Shapes codepoints with HarfBuzz at a size: glyph indices, advances and offsets (pixels), and the
     // cluster (index into `text`) of each glyph.
@@ -64,17 +70,45 @@ public:
     void Shape(std::span<const std::uint32_t> text, int size, std::vector<Shaped>& out);
 
     // The font that has the glyph: this one, a fallback or the built-in font; this one when none has it
-    // (its missing-glyph box is drawn, and it is logged once).
-    Font* Resolve(std::uint32_t codepoint);
+    // (its missing-glyph box is drawn, and it is logged once). Asked once per character laid out, so the
+    // recent answers sit in a small table in front of the full lookup.
+    Font* Resolve(std::uint32_t codepoint) {
+        const ResolvedSlot& slot = m_Recent[codepoint & (kRecentSlots - 1)];
+        return slot.font && slot.codepoint == codepoint ? slot.font : ResolveSlow(codepoint);
+    }
 
     int atlasPageCount() const;
 
 private:
+    // An atlas's glyphs by glyph index, in blocks of 256 made as a block's first glyph is rasterised.
+    class GlyphTable {
+    public:
+        const Glyph* Find(std::uint32_t index) const {
+            const std::size_t block = index >> 8;
+            return block < m_Blocks.size() && m_Blocks[block] ? (*m_Blocks[block])[index & 0xff] : nullptr;
+        }
+        void Add(std::uint32_t index, const Glyph* glyph);
+
+    private:
+        std::vector<std::unique_ptr<std::array<const Glyph*, 256>>> m_Blocks;
+    };
+    struct ResolvedSlot {
+        std::uint32_t codepoint = 0xFFFFFFFFu;  // none
+        Font* font = nullptr;
+    };
+    static constexpr std::size_t kRecentSlots = 1024;
+
     Font() = default;
+    Font* ResolveSlow(std::uint32_t codepoint);
+    const Glyph* GetGlyphSlow(std::uint32_t glyphIndex, int size, FontStyle style);
     Font* ResolveUncached(std::uint32_t codepoint);
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
     std::vector<Font*> m_Fallbacks;
+    std::array<ResolvedSlot, kRecentSlots> m_Recent{};
+    const GlyphTable* m_LastTable = nullptr;  // of the atlas last asked
+    int m_LastSize = 0;
+    FontStyle m_LastStyle = FontStyle::Normal;
 };
 
 }  // namespace platform

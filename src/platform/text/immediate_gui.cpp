@@ -37,7 +37,10 @@ void Draw(DrawList& list, int /*width*/, int height) {
         const Vector3 origin(l.rect.x, static_cast<float>(height) - l.rect.y, 0);
         for (const GlyphQuad& g : gen.quads()) {
             Vertex v[4];
-            for (int i = 0; i < 4; ++i) v[i] = {g.v[i].position + origin, g.v[i].uv, g.v[i].color};
+            for (int i = 0; i < 4; ++i) {
+                v[i] = g.Corner(i);
+                v[i].position = v[i].position + origin;
+            }
             DrawState state;
             state.texture = g.page;
             list.AddQuad(v, state);

@@ -1,10 +1,8 @@
 #include "platform/text/text_generator.h"
 
-#include <linebreak.h>
-
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <utility>
 
 #include "platform/text/font.h"
 #include "platform/text/rich_text.h"
@@ -29,11 +27,22 @@ FontStyle StyleOf(FontStyle base, const RichChar& r) {
 
 std::vector<std::uint32_t> TextGenerator::Decode(const std::string& s) {
     std::vector<std::uint32_t> out;
-    out.reserve(s.size());
+    DecodeInto(s, out);
+    return out;
+}
+
+void TextGenerator::DecodeInto(const std::string& s, std::vector<std::uint32_t>& out) {
+    out.resize(s.size());
+    std::size_t o = 0;
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
+        if (c < 0x80) {
+            out[o++] = c;
+            ++i;
+            continue;
+        }
+        int n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::uint32_t cp = n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
         bool ok = n > 0 && i + n <= s.size();
         for (int k = 1; ok && k < n; ++k) {
             const auto cc = static_cast<unsigned char>(s[i + k]);
@@ -41,14 +50,14 @@ std::vector<std::uint32_t> TextGenerator::Decode(const std::string& s) {
             cp = (cp << 6) | (cc & 0x3f);
         }
         if (!ok) {
-            out.push_back(0xFFFD);
+            out[o++] = 0xFFFD;
             ++i;
             continue;
         }
-        out.push_back(cp);
+        out[o++] = cp;
         i += n;
     }
-    return out;
+    out.resize(o);
 }
 
 std::string TextGenerator::Encode(const std::vector<std::uint32_t>& cps) {
@@ -73,8 +82,21 @@ std::string TextGenerator::Encode(const std::vector<std::uint32_t>& cps) {
     return s;
 }
 
-bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGenerationSettings& s, int size,
-                           bool emit) {
+void TextGenerator::Prepare(const std::string& text, const TextGenerationSettings& s) {
+    DecodeInto(text, m_Cps);
+    const bool tagged = s.richText && std::find(m_Cps.begin(), m_Cps.end(), '<') != m_Cps.end();
+    if (tagged) {
+        m_Rich = RichText::Parse(m_Cps, Color32(s.color), true);
+        std::vector<bool> hidden(m_Rich.size());
+        for (std::size_t i = 0; i < m_Rich.size(); ++i) hidden[i] = m_Rich[i].hidden;
+        m_Breaks.ResetWithHidden(m_Cps, std::move(hidden));
+    } else {
+        m_Rich.clear();
+        m_Breaks.Reset(m_Cps);
+    }
+}
+
+bool TextGenerator::Layout(const TextGenerationSettings& s, int size, bool emit) {
     Font* base = s.font ? s.font : Font::Default();
     m_Quads.clear();
     m_Chars.clear();
@@ -82,111 +104,114 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
     m_Visible = 0;
     m_Fits = true;
     if (!base) return false;
+    const std::vector<std::uint32_t>& cps = m_Cps;
+    const std::vector<RichChar>& rich = m_Rich;
+    const bool plain = rich.empty();
+    const Color32 baseColor(s.color);
+    const FontStyle plainStyle = StyleOf(s.fontStyle, RichChar{});
     const float scale = s.scaleFactor > 0 ? s.scaleFactor : 1.0f;  // pixels per unit
     const int px = std::max(1, static_cast<int>(std::lround(size * scale)));
-    const auto rich = RichText::Parse(cps, Color32(s.color), s.richText);
     const std::size_t n = cps.size();
 
     // Shape runs of one font, size and style.
     std::vector<CharLayout>& chars = m_Work;
-    chars.assign(n, {});
+    chars.resize(n);  // each is cleared in the pass that fills it
     for (std::size_t i = 0; i < n; ++i) {
-        if (rich[i].hidden || cps[i] == '\n') continue;
-        chars[i].font = base->Resolve(cps[i]);
-        chars[i].size =
-            rich[i].size > 0
-                ? std::max(
-                      1, static_cast<int>(std::lround(rich[i].size * scale * size / std::max(1, s.fontSize))))
-                : px;
-        chars[i].style = StyleOf(s.fontStyle, rich[i]);
+        CharLayout& c = chars[i];
+        c = {};
+        if (cps[i] == '\n') continue;
+        if (plain) {
+            c.font = base->Resolve(cps[i]);
+            c.size = px;
+            c.style = plainStyle;
+            continue;
+        }
+        if (rich[i].hidden) continue;
+        c.font = base->Resolve(cps[i]);
+        c.size = rich[i].size > 0 ? std::max(1, static_cast<int>(std::lround(rich[i].size * scale * size /
+                                                                             std::max(1, s.fontSize))))
+                                  : px;
+        c.style = StyleOf(s.fontStyle, rich[i]);
     }
-    std::vector<std::uint32_t>& run = m_Run;
-    std::vector<std::size_t>& runIndex = m_RunIndex;
-    std::vector<Font::Shaped> shaped;
-    std::vector<Font::Shaped> glyphs;
+    m_Glyphs.clear();
     for (std::size_t i = 0; i < n;) {
         if (!chars[i].font) {
             ++i;
             continue;
         }
-        std::size_t j = i;
-        run.clear();
-        runIndex.clear();
+        // [i, j) holds the run's characters and those without a glyph among them; without such gaps the
+        // text itself is shaped, no copy.
+        std::size_t j = i, count = 0, last = i;
         while (j < n &&
                (!chars[j].font || (chars[j].font == chars[i].font && chars[j].size == chars[i].size &&
                                    chars[j].style == chars[i].style))) {
-            if (chars[j].font) {
-                run.push_back(cps[j]);
-                runIndex.push_back(j);
-            }
+            if (chars[j].font) ++count, last = j;
             ++j;
         }
-        chars[i].font->Shape(run, chars[i].size, shaped);
-        const auto offset = static_cast<std::uint32_t>(glyphs.size());
-        for (std::uint32_t k = 0; k < shaped.size(); ++k) {
-            const Font::Shaped& g = shaped[k];
-            CharLayout& c = chars[runIndex[g.cluster]];
+        const bool contiguous = count == last - i + 1;
+        if (!contiguous) {
+            m_Run.clear();
+            m_RunIndex.clear();
+            for (std::size_t k = i; k < j; ++k)
+                if (chars[k].font) m_Run.push_back(cps[k]), m_RunIndex.push_back(k);
+        }
+        chars[i].font->Shape(contiguous ? std::span<const std::uint32_t>(cps.data() + i, count)
+                                        : std::span<const std::uint32_t>(m_Run),
+                             chars[i].size, m_Shaped);
+        const auto offset = static_cast<std::uint32_t>(m_Glyphs.size());
+        for (std::uint32_t k = 0; k < m_Shaped.size(); ++k) {
+            const Font::Shaped& g = m_Shaped[k];
+            CharLayout& c = chars[contiguous ? i + g.cluster : m_RunIndex[g.cluster]];
             c.advance += g.advance;
             if (c.glyphCount == 0) c.firstGlyph = offset + k;
             ++c.glyphCount;
         }
         // One run (the usual case) hands its glyphs over without a copy.
-        if (glyphs.empty())
-            glyphs.swap(shaped);
+        if (m_Glyphs.empty())
+            m_Glyphs.swap(m_Shaped);
         else
-            glyphs.insert(glyphs.end(), shaped.begin(), shaped.end());
+            m_Glyphs.insert(m_Glyphs.end(), m_Shaped.begin(), m_Shaped.end());
         i = j;
     }
+    const std::vector<Font::Shaped>& glyphs = m_Glyphs;
 
-    // Break opportunities matter only where lines wrap.
+    // Lines: [first, end) character ranges, cut at the last break opportunity before the overflow.
     const bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap;
-    if (wrap && !m_BreaksValid) FindBreaks(cps, rich);
-    const std::vector<char>& breakAfter = m_BreakAfter;
-
-    // Lines: [start, end) character ranges.
     const float width = s.generationExtents.x * scale;
-    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    std::vector<LineGeom>& geom = m_Geom;
+    geom.clear();
     std::size_t start = 0;
     float x = 0;
-    std::size_t lastBreak = std::string::npos;  // a line may start here
     for (std::size_t i = 0; i < n; ++i) {
         if (cps[i] == '\n') {
-            lines.push_back({start, i + 1});
-            start = i + 1, x = 0, lastBreak = std::string::npos;
+            geom.push_back({start, i + 1});
+            start = i + 1, x = 0;
             continue;
         }
         const float a = chars[i].advance;
         if (wrap && x + a > width + 0.01f && x > 0 && !IsSpace(cps[i])) {
-            std::size_t cut = lastBreak != std::string::npos && lastBreak > start ? lastBreak : i;
-            lines.push_back({start, cut});
+            std::size_t cut = m_Breaks.LastStartIn(start, i);
+            if (cut == LineBreaks::npos) cut = i;
+            geom.push_back({start, cut});
             start = cut;
             x = 0;
             for (std::size_t k = start; k < i; ++k) x += chars[k].advance;
-            lastBreak = std::string::npos;
         }
         x += a;
-        if (wrap && (breakAfter[i] == LINEBREAK_ALLOWBREAK || breakAfter[i] == LINEBREAK_MUSTBREAK))
-            lastBreak = i + 1;
     }
-    lines.push_back({start, n});
+    geom.push_back({start, n});
 
     // Line metrics and vertical placement.
     const float ascender = base->Ascender(px), lineHeight = base->LineHeight(px) * s.lineSpacing;
-    struct LineGeom {
-        float width = 0, height = 0, ascent = 0;
-    };
-    std::vector<LineGeom> geom(lines.size());
     float total = 0;
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        LineGeom& g = geom[l];
+    for (LineGeom& g : geom) {
         int maxSize = px;
-        for (std::size_t i = lines[l].first; i < lines[l].second; ++i) {
+        for (std::size_t i = g.first; i < g.end; ++i) {
             if (chars[i].font) maxSize = std::max(maxSize, chars[i].size);
             g.width += chars[i].advance;
         }
         // Trailing spaces hang past the edge.
-        for (std::size_t i = lines[l].second;
-             i > lines[l].first && (IsSpace(cps[i - 1]) || cps[i - 1] == '\n'); --i)
+        for (std::size_t i = g.end; i > g.first && (IsSpace(cps[i - 1]) || cps[i - 1] == '\n'); --i)
             g.width -= chars[i - 1].advance;
         g.height = maxSize == px ? lineHeight : base->LineHeight(maxSize) * s.lineSpacing;
         g.ascent = maxSize == px ? ascender : base->Ascender(maxSize);
@@ -202,7 +227,7 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
     const int col = anchor % 3, row = anchor / 3;
     const float left = -s.pivot.x * W, top = (1.0f - s.pivot.y) * H;
     const bool truncate = s.verticalOverflow == VerticalWrapMode::Truncate;
-    std::size_t shownLines = lines.size();
+    std::size_t shownLines = geom.size();
     if (truncate) {
         float h = 0;
         shownLines = 0;
@@ -211,9 +236,8 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
             h += g.height;
             ++shownLines;
         }
-        if (shownLines < lines.size()) m_Fits = false;
+        if (shownLines < geom.size()) m_Fits = false;
     }
-    if (wrap == false && maxWidth > W + 0.01f) m_Fits = m_Fits && true;
     float shownHeight = 0;
     for (std::size_t l = 0; l < shownLines; ++l) shownHeight += geom[l].height;
     float y = top - (row == 0   ? 0.0f
@@ -224,53 +248,50 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
     // Multiplying by the inverse: this loop runs once per character and glyph.
     const float inv = 1.0f / scale;
     m_Chars.assign(n + 1, {});
-    if (emit) m_Quads.reserve(n);
-    for (std::size_t l = 0; l < lines.size(); ++l) {
+    m_Lines.reserve(geom.size());
+    if (emit) m_Quads.reserve(glyphs.size());
+    for (std::size_t l = 0; l < geom.size(); ++l) {
         const LineGeom& g = geom[l];
         float penX = left + (col == 0 ? 0.0f : col == 1 ? (W - g.width) * 0.5f : W - g.width);
         penX = std::round(penX);
         m_Lines.push_back(
-            {static_cast<int>(lines[l].first), static_cast<int>(std::lround(g.height / scale)), y / scale});
+            {static_cast<int>(g.first), static_cast<int>(std::lround(g.height / scale)), y / scale});
         const bool shown = l < shownLines;
+        if (shown) m_Visible += static_cast<int>(g.end - g.first);
         const float baseline = std::round(y - g.ascent);
-        for (std::size_t i = lines[l].first; i < lines[l].second; ++i) {
-            m_Chars[i] = {{penX * inv, y * inv}, chars[i].advance * inv};
-            if (shown) ++m_Visible;
-            if (shown && emit && chars[i].font) {
+        for (std::size_t i = g.first; i < g.end; ++i) {
+            const CharLayout& c = chars[i];
+            m_Chars[i] = {{penX * inv, y * inv}, c.advance * inv};
+            if (shown && emit && c.font) {
+                const Color32 color = plain ? baseColor : rich[i].color;
                 float gx = penX;
-                for (std::uint32_t k = 0; k < chars[i].glyphCount; ++k) {
-                    const Font::Shaped& sg = glyphs[chars[i].firstGlyph + k];
-                    const Font::Glyph* glyph =
-                        chars[i].font->GetGlyph(sg.glyph, chars[i].size, chars[i].style);
+                for (std::uint32_t k = 0; k < c.glyphCount; ++k) {
+                    const Font::Shaped& sg = glyphs[c.firstGlyph + k];
+                    const Font::Glyph* glyph = c.font->GetGlyph(sg.glyph, c.size, c.style);
                     if (glyph && glyph->page) {
                         const float x0 = (gx + sg.xOffset + glyph->left) * inv;
                         const float y1 = (baseline + sg.yOffset + glyph->top) * inv;
                         const float x1 = x0 + glyph->width * inv, y0 = y1 - glyph->height * inv;
                         const Rect& uv = glyph->uv;
-                        const Color32 c = rich[i].color;
-                        GlyphQuad& q = m_Quads.emplace_back();
-                        q.v[0] = {{x0, y0, 0}, {uv.x, uv.y}, c};
-                        q.v[1] = {{x0, y1, 0}, {uv.x, uv.y + uv.height}, c};
-                        q.v[2] = {{x1, y1, 0}, {uv.x + uv.width, uv.y + uv.height}, c};
-                        q.v[3] = {{x1, y0, 0}, {uv.x + uv.width, uv.y}, c};
-                        q.page = glyph->page;
+                        m_Quads.push_back({x0, y0, x1, y1, uv.x, uv.y, uv.x + uv.width, uv.y + uv.height,
+                                           color, glyph->page});
                     }
                     gx += sg.advance;
                 }
             }
-            penX += chars[i].advance;
+            penX += c.advance;
         }
         y -= g.height;
     }
     // The end-of-text position.
-    if (!lines.empty()) {
+    if (!geom.empty()) {
         const auto& lastLine = m_Lines.back();
         float endX = m_Chars.size() > 1 && n > 0 ? m_Chars[n - 1].cursorPos.x + m_Chars[n - 1].charWidth
                                                  : left / scale;
         m_Chars[n] = {{endX, lastLine.topY}, 0.0f};
     }
     if (!truncate) m_Visible = static_cast<int>(n);
-    if (wrap && shownLines == lines.size()) {
+    if (wrap && shownLines == geom.size()) {
         // Fits horizontally by construction, unless one unbreakable word is wider than the box.
         for (const auto& g : geom)
             if (g.width > W + 0.5f) m_Fits = false;
@@ -280,32 +301,8 @@ bool TextGenerator::Layout(const std::vector<std::uint32_t>& cps, const TextGene
     return true;
 }
 
-void TextGenerator::FindBreaks(const std::vector<std::uint32_t>& cps, const std::vector<RichChar>& rich) {
-    static std::once_flag once;
-    std::call_once(once, [] { init_linebreak(); });
-    const std::size_t n = cps.size();
-    m_BreakAfter.assign(n, LINEBREAK_NOBREAK);
-    m_BreaksValid = true;
-    if (n == 0) return;
-    // Tags are not part of the text the rules see.
-    if (std::none_of(rich.begin(), rich.end(), [](const RichChar& r) { return r.hidden; })) {
-        set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(cps.data()), n, nullptr, m_BreakAfter.data());
-        return;
-    }
-    std::vector<std::uint32_t> visible;
-    std::vector<std::size_t> visibleIndex;
-    for (std::size_t i = 0; i < n; ++i)
-        if (!rich[i].hidden) visible.push_back(cps[i]), visibleIndex.push_back(i);
-    std::vector<char> vbreaks(visible.size());
-    if (!visible.empty())
-        set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(visible.data()), visible.size(), nullptr,
-                             vbreaks.data());
-    for (std::size_t k = 0; k < visible.size(); ++k) m_BreakAfter[visibleIndex[k]] = vbreaks[k];
-}
-
 bool TextGenerator::Populate(const std::string& text, const TextGenerationSettings& s) {
-    const auto cps = Decode(text);
-    m_BreaksValid = false;
+    Prepare(text, s);
     int size = s.fontSize;
     if (s.resizeTextForBestFit) {
         // The largest size between the bounds at which everything fits.
@@ -314,7 +311,7 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
         probe.verticalOverflow = VerticalWrapMode::Truncate;
         while (lo <= hi) {
             const int mid = (lo + hi) / 2;
-            if (!Layout(cps, probe, mid, false)) return false;
+            if (!Layout(probe, mid, false)) return false;
             if (m_Fits)
                 best = mid, lo = mid + 1;
             else
@@ -323,23 +320,23 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
         size = best;
     }
     m_SizeUsed = size;
-    return Layout(cps, s, size, true);
+    return Layout(s, size, true);
 }
 
 float TextGenerator::GetPreferredWidth(const std::string& text, const TextGenerationSettings& settings) {
     TextGenerationSettings s = settings;
     s.horizontalOverflow = HorizontalWrapMode::Overflow;
     s.verticalOverflow = VerticalWrapMode::Overflow;
-    m_BreaksValid = false;
-    Layout(Decode(text), s, s.fontSize, false);
+    Prepare(text, s);
+    Layout(s, s.fontSize, false);
     return m_PreferredWidth;
 }
 
 float TextGenerator::GetPreferredHeight(const std::string& text, const TextGenerationSettings& settings) {
     TextGenerationSettings s = settings;
     s.verticalOverflow = VerticalWrapMode::Overflow;
-    m_BreaksValid = false;
-    Layout(Decode(text), s, s.fontSize, false);
+    Prepare(text, s);
+    Layout(s, s.fontSize, false);
     return m_PreferredHeight;
 }
 

@@ -10,13 +10,14 @@
 #include "platform/math/color.h"
 #include "platform/math/vector2.h"
 #include "platform/render/draw_list.h"
+#include "platform/text/font.h"
+#include "platform/text/line_breaks.h"
+#include "platform/text/rich_text.h"
 #include "platform/ui/text.h"
 
 namespace platform {
 
-class Font;
 class Texture2D;
-struct RichChar;
 
 struct TextGenerationSettings {
     Font* font = nullptr;  // null: the built-in font
@@ -47,9 +48,19 @@ struct UILineInfo {
     float topY = 0.0f;
 };
 
+// A glyph's rectangle (the text's units) and its atlas rectangle; the quad's vertices are made where a
+// mesh takes them, so a layout writes a third of the bytes.
 struct GlyphQuad {
-    Vertex v[4];  // lower-left, upper-left, upper-right, lower-right
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    Color32 color;
     Texture2D* page = nullptr;
+
+    // Corner 0..3: lower-left, upper-left, upper-right, lower-right.
+    Vertex Corner(int i) const {
+        const bool right = i >= 2, top = i == 1 || i == 2;
+        return {{right ? x1 : x0, top ? y1 : y0, 0}, {right ? u1 : u0, top ? v1 : v0}, color};
+    }
 };
 
 class TextGenerator {
@@ -75,6 +86,7 @@ public:
 
     // UTF-8 to code points (invalid bytes become U+FFFD).
     static std::vector<std::uint32_t> Decode(const std::string& utf8);
+    static void DecodeInto(const std::string& utf8, std::vector<std::uint32_t>& out);
     static std::string Encode(const std::vector<std::uint32_t>& codepoints);
 
 private:
@@ -83,21 +95,31 @@ private:
         Font* font = nullptr;
         int size = 0;
         FontStyle style = FontStyle::Normal;
-        std::uint32_t firstGlyph =
-            0;  // its glyphs in the flat list (HarfBuzz keeps a cluster's glyphs together)
+        // Its glyphs in the flat list (HarfBuzz keeps a cluster's glyphs together).
+        std::uint32_t firstGlyph = 0;
         std::uint32_t glyphCount = 0;
     };
 
-    bool Layout(const std::vector<std::uint32_t>& cps, const TextGenerationSettings& s, int size, bool emit);
-    // UAX #14 opportunities of the text (they do not depend on the size, so best fit's tries share them).
-    void FindBreaks(const std::vector<std::uint32_t>& cps, const std::vector<RichChar>& rich);
+    // Decodes the text, reads its tags and forgets the previous text's breaks.
+    void Prepare(const std::string& text, const TextGenerationSettings& s);
+    bool Layout(const TextGenerationSettings& s, int size, bool emit);
 
+    // The text being laid out, its rich-text attributes (empty when it has no tags: every character then
+    // has the settings' colour, size and style) and its break opportunities.
+    std::vector<std::uint32_t> m_Cps;
+    std::vector<RichChar> m_Rich;
+    LineBreaks m_Breaks;
     // Working buffers kept between calls, so laying out again allocates nothing.
     std::vector<CharLayout> m_Work;
     std::vector<std::uint32_t> m_Run;
     std::vector<std::size_t> m_RunIndex;
-    std::vector<char> m_BreakAfter;
-    bool m_BreaksValid = false;
+    std::vector<Font::Shaped> m_Shaped;
+    std::vector<Font::Shaped> m_Glyphs;
+    struct LineGeom {
+        std::size_t first = 0, end = 0;  // [first, end) characters
+        float width = 0, height = 0, ascent = 0;
+    };
+    std::vector<LineGeom> m_Geom;
 
     std::vector<GlyphQuad> m_Quads;
     std::vector<UICharInfo> m_Chars;

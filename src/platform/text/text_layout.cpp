@@ -71,8 +71,11 @@ void BuildText(Graphic& g, UiMesh& mesh) {
         mesh.state().texture = q.page;
         Vector3 corners[4];
         Vector2 uvs[4];
-        for (int i = 0; i < 4; ++i) corners[i] = q.v[i].position, uvs[i] = q.v[i].uv;
-        mesh.Quad(corners, uvs, q.v[0].color);
+        for (int i = 0; i < 4; ++i) {
+            const Vertex v = q.Corner(i);
+            corners[i] = v.position, uvs[i] = v.uv;
+        }
+        mesh.Quad(corners, uvs, q.color);
     }
 }
 

@@ -51,6 +51,20 @@ TEST(TextLayoutTest, WrapsAtBreakOpportunitiesAndReportsLines) {
     EXPECT_EQ(gen.lines()[1].startCharIdx, static_cast<int>(100 / 16)) << "16-pixel ideographs, 6 fit in 100";
 }
 
+// The line-break library stops the process on the letters of flags; a wrapped text with flags is laid out,
+// never cut inside a flag.
+TEST(TextLayoutTest, FlagsWrapAndStayWhole) {
+    TextGenerator gen;
+    const std::string flag = "\U0001F1E8\U0001F1F3";
+    ASSERT_TRUE(gen.Populate("国旗" + flag + flag + flag + flag + flag + flag + "国旗", Box(40, 200)));
+    EXPECT_GE(gen.lineCount(), 2);
+    for (const auto& line : gen.lines()) {
+        if (line.startCharIdx >= 2 && line.startCharIdx < 14) {
+            EXPECT_EQ(line.startCharIdx % 2, 0) << "a line starts inside a flag at " << line.startCharIdx;
+        }
+    }
+}
+
 TEST(TextLayoutTest, TruncationBestFitAndRichText) {
     TextGenerator gen;
     TextGenerationSettings s = Box(60, 40);
@@ -77,10 +91,9 @@ TEST(TextLayoutTest, TruncationBestFitAndRichText) {
     EXPECT_FLOAT_EQ(ch[1].charWidth, 0.0f);
     EXPECT_NEAR(ch[16].cursorPos.x, ch[0].cursorPos.x + ch[0].charWidth, 1e-3);
     ASSERT_GE(gen.quads().size(), 4u);
-    EXPECT_EQ(gen.quads()[1].v[0].color.r, 255);
-    EXPECT_EQ(gen.quads()[1].v[0].color.g, 0);
-    EXPECT_GT(gen.quads()[3].v[1].position.y - gen.quads()[3].v[0].position.y,
-              gen.quads()[0].v[1].position.y - gen.quads()[0].v[0].position.y)
+    EXPECT_EQ(gen.quads()[1].color.r, 255);
+    EXPECT_EQ(gen.quads()[1].color.g, 0);
+    EXPECT_GT(gen.quads()[3].y1 - gen.quads()[3].y0, gen.quads()[0].y1 - gen.quads()[0].y0)
         << "size 30 is taller";
     s.richText = false;
     gen.Populate("<b>x</b>", s);
