@@ -211,41 +211,48 @@ int CallMethod(lua_State* L) {
     return LuaGuarded(L, [&] { return Invoke(L, mb); });
 }
 
-// An engine object's method that takes only numbers and bools (upvalue 1 its binding, upvalue 2 the
-// metatable of the type whose members hold the closure). Called on a live instance of exactly that type
-// with one number or bool per parameter, the arguments go from the stack straight into the method;
-// anything else (another type, a destroyed object, a string or a missing argument) takes the general
-// path, which converts or explains as it does for every method.
+namespace {
+
+// One number or bool per parameter, from stack slot 2 on; false at the first that is neither.
+bool DirectArgs(lua_State* L, const MethodBinding& mb, double* args) {
+    for (int i = 0; i < mb.directArgs; ++i) {
+        if (mb.directBools & (1u << i)) {
+            if (lua_type(L, 2 + i) != LUA_TBOOLEAN) return false;
+            args[i] = lua_toboolean(L, 2 + i) ? 1 : 0;
+        } else {
+            int isNumber = 0;
+            args[i] = lua_tonumberx(L, 2 + i, &isNumber);
+            if (!isNumber) return false;
+        }
+    }
+    return true;
+}
+
+// An engine object's method that takes only numbers and bools (upvalue 1 its binding). Called on a live
+// instance of exactly the type whose members hold the closure, with one number or bool per parameter,
+// the arguments go from the stack straight into the method; anything else (another type, a destroyed
+// object, a string or a missing argument) takes the general path, which converts or explains as it
+// does for every method. The type check compares the metatable's address: the registry keeps every
+// instance metatable alive, so no other table can take that address.
 int CallDirect(lua_State* L) {
     const auto& mb = *static_cast<const MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
     const int top = lua_gettop(L);
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
     if (top == mb.directArgs + 1 && box && lua_getmetatable(L, 1)) {
         // The metatable stays where it is: the results are taken from the top.
-        if (lua_rawequal(L, -1, lua_upvalueindex(2))) {
-            if (Object* self = box->ref.Get()) {
-                double args[MethodInfo::kMaxDirectArgs];
-                bool ok = true;
-                for (int i = 0; i < mb.directArgs && ok; ++i) {
-                    if (mb.directBools & (1u << i)) {
-                        ok = lua_type(L, 2 + i) == LUA_TBOOLEAN;
-                        args[i] = lua_toboolean(L, 2 + i) ? 1 : 0;
-                    } else {
-                        int isNumber = 0;
-                        args[i] = lua_tonumberx(L, 2 + i, &isNumber);
-                        ok = isNumber != 0;
-                    }
-                }
-                if (ok) {
-                    const MethodInfo& m = *mb.direct;
-                    return LuaGuarded(L, [&] { return PushDirectResult(L, m, m.direct(self, args, m)); });
-                }
-            }
+        double args[MethodInfo::kMaxDirectArgs];
+        Object* self = nullptr;
+        if (lua_topointer(L, -1) == mb.ownerBinding->metatablePtr && (self = box->ref.Get()) &&
+            DirectArgs(L, mb, args)) {
+            const MethodInfo& m = *mb.direct;
+            return LuaGuarded(L, [&] { return PushDirectResult(L, m, m.direct(self, args, m)); });
         }
         lua_settop(L, top);
     }
     return LuaGuarded(L, [&] { return Invoke(L, mb); });
 }
+
+}  // namespace
 
 // Operators of value types come from static methods named after the metamethods. When no overload of
 // this type fits, the other operand's type gets its turn (2 * v, q * v).
@@ -309,12 +316,8 @@ LuaBinding::MethodBinding& LuaBinding::NewMethodBinding(const TypeInfo* owner, c
 
 void LuaBinding::PushMethodClosure(lua_State* L, MethodBinding& m) {
     lua_pushlightuserdata(L, &m);
-    if (m.direct && m.ownerBinding && m.ownerBinding->kind == Kind::Object) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, m.ownerBinding->metatable);
-        lua_pushcclosure(L, &CallDirect, 2);
-    } else {
-        lua_pushcclosure(L, &CallMethod, 1);
-    }
+    const bool direct = m.direct && m.ownerBinding && m.ownerBinding->kind == Kind::Object;
+    lua_pushcclosure(L, direct ? &CallDirect : &CallMethod, 1);
 }
 
 }  // namespace platform
