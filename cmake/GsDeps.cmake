@@ -7,6 +7,7 @@ find_package(CLI11 REQUIRED)
 find_package(msgpack CONFIG REQUIRED) # target msgpackc-cxx
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua54-c++)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
@@ -18,3 +19,14 @@ endif()
 if(GS_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# The headers of a pkg-config package without its libraries, for code that opens the library at run time
+# (platform/core/shared_library.h) instead of linking it: the program starts without loading it.
+function(gs_headers_only target package)
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} SYSTEM INTERFACE ${${package}_INCLUDE_DIRS})
+  target_compile_options(${target} INTERFACE ${${package}_CFLAGS_OTHER})
+endfunction()
+gs_headers_only(gs_curl_headers CURL)
+gs_headers_only(gs_sdl2_headers SDL2)
+gs_headers_only(gs_sndfile_headers SNDFILE)

@@ -32,12 +32,12 @@ endforeach()
 
 file(RELATIVE_PATH GS_BIN_TO_LIB ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${GS_INSTALL_LIBDIR})
-set_target_properties(${GS_INSTALL_LIBRARIES} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${GS_INSTALL_LIBRARIES} LIBRARY DESTINATION ${GS_INSTALL_LIBDIR})
 if(GS_STATIC_MODULES)
   # The programs hold the module code, which finds the plug-in and the font relative to itself: they go
-  # where the libraries would, and bin/ links to them.
-  set_target_properties(${GS_INSTALL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # where the libraries would, and bin/ links to them. Neither they nor the plug-in need a library of
+  # ours, so they get no run path: an "$ORIGIN" to come would have CMake pad the build tree's run path
+  # with empty entries, which the loader reads as the current directory and searches for every library.
   install(TARGETS ${GS_INSTALL_PROGRAMS} RUNTIME DESTINATION ${GS_INSTALL_LIBDIR})
   foreach(program IN LISTS GS_INSTALL_PROGRAMS)
     install(CODE "
@@ -46,6 +46,7 @@ if(GS_STATIC_MODULES)
       file(CREATE_LINK \"${GS_BIN_TO_LIB}/${program}\" \"\${bin}/${program}\" SYMBOLIC)")
   endforeach()
 else()
+  set_target_properties(${GS_INSTALL_LIBRARIES} PROPERTIES INSTALL_RPATH "$ORIGIN")
   set_target_properties(${GS_INSTALL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${GS_BIN_TO_LIB}")
   install(TARGETS ${GS_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -1,13 +1,13 @@
 #include "platform/audio/audio_engine.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/sndfile_api.h"
 #include "platform/core/log.h"
 #include "platform/core/world_state.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace platform {
 
@@ -58,7 +58,11 @@ AudioEngine::~AudioEngine() {
 }
 
 Status AudioEngine::OpenDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Status::Error(SDL_GetError());
+    // SDL2 is opened here, the first time a device is asked for (platform/sdl).
+    Result<const sdl::Api*> loaded = sdl::Load();
+    if (!loaded) return Status::Error("cannot load SDL2: " + loaded.message());
+    const sdl::Api& sdl = **loaded;
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return Status::Error(sdl.GetError());
     SDL_AudioSpec want{};
     want.freq = m_Rate;
     want.format = AUDIO_F32SYS;
@@ -70,13 +74,13 @@ Status AudioEngine::OpenDevice() {
                                               len / static_cast<int>(sizeof(float) * MixerCore::kChannels));
     };
     SDL_AudioSpec have{};
-    m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    m_Device = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_Device == 0) {
-        Status failed = Status::Error(SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Status failed = Status::Error(sdl.GetError());
+        sdl.QuitSubSystem(SDL_INIT_AUDIO);
         return failed;
     }
-    SDL_PauseAudioDevice(m_Device, 0);
+    sdl.PauseAudioDevice(m_Device, 0);
     return Status::Ok();
 }
 
@@ -117,8 +121,12 @@ void AudioEngine::AdvanceTo(double seconds) {
 void AudioEngine::AttachTo(World& world) {
     Detach();
     m_World = &world;
-    m_Hook = world.AddFrameHook(FramePhase::EndOfFrame,
-                                [this] { AdvanceTo(World::Current().state().time.unscaledTime); });
+    // libsndfile loads on a worker from the second frame on, so the first frame keeps the machine to
+    // itself and a clip loaded later finds it ready.
+    m_Hook = world.AddFrameHook(FramePhase::EndOfFrame, [this, framesBeforePreload = 2]() mutable {
+        if (framesBeforePreload > 0 && --framesBeforePreload == 0) sndfile::Preload();
+        AdvanceTo(World::Current().state().time.unscaledTime);
+    });
 }
 
 void AudioEngine::Detach() {
@@ -147,8 +155,11 @@ void AudioEngine::Close() {
     }
     m_Closed = true;
     if (m_Device) {
-        SDL_CloseAudioDevice(m_Device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // A device was opened, so the table is there.
+        if (const sdl::Api* sdl = sdl::Loaded()) {
+            sdl->CloseAudioDevice(m_Device);
+            sdl->QuitSubSystem(SDL_INIT_AUDIO);
+        }
         m_Device = 0;
     }
     m_Wav.Close();

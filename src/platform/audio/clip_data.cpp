@@ -18,7 +18,7 @@ constexpr sf_count_t kMaxFrames = 192000LL * 600;
 Result<std::shared_ptr<const ClipData>> ClipData::Decode(std::span<const std::uint8_t> bytes,
                                                          const std::string& name, double streamAboveSeconds) {
     SndfileMemory in(bytes);
-    if (!in.file()) return Status::Error("audio clip " + name + ": " + sf_strerror(nullptr));
+    if (!in.file()) return Status::Error("audio clip " + name + ": " + in.error());
     const SF_INFO& info = in.info();
     if (info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 || info.samplerate > 192000 ||
         info.frames < 0 || info.frames > kMaxFrames)
@@ -35,13 +35,12 @@ Result<std::shared_ptr<const ClipData>> ClipData::Decode(std::span<const std::ui
     }
     std::vector<float>& data = clip->m_Samples;
     data.resize(static_cast<std::size_t>(info.frames) * info.channels);
-    sf_count_t got = info.frames > 0 ? sf_readf_float(in.file(), data.data(), info.frames) : 0;
-    if (got < 0) got = 0;
+    const sf_count_t got = info.frames > 0 ? in.ReadFrames(data.data(), info.frames) : 0;
     // MP3 only estimates its length up front: keep what was really there.
     data.resize(static_cast<std::size_t>(got) * info.channels);
     if (got == info.frames && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         std::vector<float> chunk(4096 * static_cast<std::size_t>(info.channels));
-        for (sf_count_t more; (more = sf_readf_float(in.file(), chunk.data(), 4096)) > 0;) {
+        for (sf_count_t more; (more = in.ReadFrames(chunk.data(), 4096)) > 0;) {
             data.insert(data.end(), chunk.begin(), chunk.begin() + more * info.channels);
             if (static_cast<sf_count_t>(data.size()) > kMaxFrames * info.channels) break;
         }

@@ -26,7 +26,7 @@ ClipStream::~ClipStream() {
 }
 
 void ClipStream::Rewind() {
-    if (m_In.file()) sf_seek(m_In.file(), 0, SEEK_SET);
+    m_In.Rewind();
     if (m_Src) src_reset(m_Src);
     m_InFrames = m_InOffset = 0;
     m_Ended = false;
@@ -37,8 +37,8 @@ int ClipStream::Decode(float* out, int frames, bool loop) {
     int done = 0;
     bool restarted = false;
     while (done < frames) {
-        sf_count_t got =
-            sf_readf_float(m_In.file(), out + static_cast<std::size_t>(done) * m_Channels, frames - done);
+        const sf_count_t got =
+            m_In.ReadFrames(out + static_cast<std::size_t>(done) * m_Channels, frames - done);
         if (got > 0) {
             done += static_cast<int>(got);
             restarted = false;
@@ -46,7 +46,7 @@ int ClipStream::Decode(float* out, int frames, bool loop) {
         }
         // A clip that gives nothing even from its start would loop forever.
         if (!loop || restarted) break;
-        sf_seek(m_In.file(), 0, SEEK_SET);
+        m_In.Rewind();
         restarted = true;
     }
     return done;

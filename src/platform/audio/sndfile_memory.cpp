@@ -5,6 +5,12 @@
 namespace platform {
 
 SndfileMemory::SndfileMemory(std::span<const std::uint8_t> bytes) : m_Bytes(bytes) {
+    Result<const sndfile::Api*> api = sndfile::Load();
+    if (!api) {
+        m_Error = "cannot load libsndfile: " + api.message();
+        return;
+    }
+    m_Sf = *api;
     SF_VIRTUAL_IO io{};
     io.get_filelen = [](void* user) -> sf_count_t {
         return static_cast<sf_count_t>(static_cast<SndfileMemory*>(user)->m_Bytes.size());
@@ -30,11 +36,23 @@ SndfileMemory::SndfileMemory(std::span<const std::uint8_t> bytes) : m_Bytes(byte
     };
     io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
     io.tell = [](void* user) -> sf_count_t { return static_cast<SndfileMemory*>(user)->m_Pos; };
-    m_File = sf_open_virtual(&io, SFM_READ, &m_Info, this);
+    // The callbacks are plain functions; the virtual I/O block is copied by libsndfile.
+    m_File = m_Sf->openVirtual(&io, SFM_READ, &m_Info, this);
+    if (!m_File) m_Error = m_Sf->strerror(nullptr);
 }
 
 SndfileMemory::~SndfileMemory() {
-    if (m_File) sf_close(m_File);
+    if (m_File) m_Sf->close(m_File);
+}
+
+sf_count_t SndfileMemory::ReadFrames(float* out, sf_count_t frames) {
+    if (!m_File) return 0;
+    const sf_count_t got = m_Sf->readfFloat(m_File, out, frames);
+    return got > 0 ? got : 0;
+}
+
+void SndfileMemory::Rewind() {
+    if (m_File) m_Sf->seek(m_File, 0, SEEK_SET);
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <string>
+
+#include "platform/audio/sndfile_api.h"
 #include "platform/core/status.h"
 
 namespace platform {
@@ -24,6 +26,7 @@ public:
     const std::string& lastError() const { return m_Error; }
 
 private:
+    const sndfile::Api* m_Sf = nullptr;
     SNDFILE* m_File = nullptr;
     std::string m_Path;
     std::string m_Error;

@@ -1,20 +1,25 @@
 #pragma once
-// Owning wrappers over libcurl handles.
+// Owning wrappers over libcurl handles, freed through the function table that made them.
 #include <curl/curl.h>
 
 #include <memory>
 #include <string>
 
+#include "platform/http/curl_api.h"
+
 namespace platform::curl {
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    const Api* api = nullptr;
+    void operator()(CURL* easy) const { api->easyCleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    const Api* api = nullptr;
+    void operator()(CURLM* multi) const { api->multiCleanup(multi); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const Api* api = nullptr;
+    void operator()(curl_slist* list) const { api->slistFreeAll(list); }
 };
 
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
@@ -24,8 +29,12 @@ using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 // in which case the old list is still valid and kept.
 class Slist {
 public:
+    Slist() = default;
+    explicit Slist(const Api* api) : m_List(nullptr, SlistDeleter{api}) {}
+
     bool Append(const std::string& line) {
-        curl_slist* grown = curl_slist_append(m_List.get(), line.c_str());
+        const Api* api = m_List.get_deleter().api;
+        curl_slist* grown = api->slistAppend(m_List.get(), line.c_str());
         if (!grown) return false;
         m_List.release();
         m_List.reset(grown);
@@ -36,8 +45,5 @@ public:
 private:
     std::unique_ptr<curl_slist, SlistDeleter> m_List;
 };
-
-// Process-wide initialisation, done once before the first handle is made.
-void EnsureGlobalInit();
 
 }  // namespace platform::curl

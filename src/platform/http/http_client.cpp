@@ -10,20 +10,12 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/core/log.h"
 #include "platform/core/string_util.h"
 #include "platform/core/world.h"
 #include "platform/http/download_file.h"
 
 namespace platform {
-
-namespace curl {
-
-void EnsureGlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-}  // namespace curl
 
 namespace {
 
@@ -180,7 +172,7 @@ struct HttpClient::Transfer {
 
     std::string CurlError(CURLcode code) const {
         if (!failure.empty()) return failure;
-        std::string text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+        std::string text = errorBuffer[0] != '\0' ? errorBuffer : client->m_Api->easyStrerror(code);
         // The connect time-out is the only time limit handed to curl (stalls are watched by the pump).
         if (code == CURLE_OPERATION_TIMEDOUT) {
             text = "timed out: no connection within " + FormatSeconds(settings.connectTimeout) + " (" + text +
@@ -190,10 +182,11 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient(HttpSettings settings) : m_Settings(std::move(settings)) {
+HttpClient::HttpClient(HttpSettings settings) : HttpClient(std::move(settings), curl::kLibrary) {}
+
+HttpClient::HttpClient(HttpSettings settings, std::string curlLibrary)
+    : m_Settings(std::move(settings)), m_CurlLibrary(std::move(curlLibrary)) {
     m_MaxDownloads = std::max(1, m_Settings.maxConcurrentDownloads);
-    curl::EnsureGlobalInit();
-    m_Multi.reset(curl_multi_init());
 }
 
 // Lives inside the world's frame hook: when the world drops its hooks, the link goes with them.
@@ -217,7 +210,7 @@ void HttpClient::CancelAll() {
     // With the transfer thread stopped, everything it held is this thread's to end.
     StopWorker();
     for (auto& [easy, transfer] : m_Active) {
-        curl_multi_remove_handle(m_Multi.get(), easy);
+        m_Api->multiRemoveHandle(m_Multi.get(), easy);
         transfer->request->Cancel();
     }
     for (auto* list : {&m_Inbox, &m_Outbox, &m_Done})
@@ -248,8 +241,13 @@ void HttpClient::StopWorker() {
         std::lock_guard lock(m_Mutex);
         m_Stop = true;
     }
-    curl_multi_wakeup(m_Multi.get());
+    WakeWorker();
     m_Worker.join();
+}
+
+void HttpClient::WakeWorker() {
+    m_Wake.notify_all();
+    if (CURLM* multi = m_MultiReady.load(std::memory_order_acquire)) m_Api->multiWakeup(multi);
 }
 
 void HttpClient::AttachTo(World& world) {
@@ -336,7 +334,7 @@ std::shared_ptr<HttpRequest> HttpClient::Enqueue(std::unique_ptr<Transfer> trans
         m_Inbox.push_back(std::move(transfer));
     }
     StartWorker();
-    curl_multi_wakeup(m_Multi.get());
+    WakeWorker();
     return request;
 }
 
@@ -371,8 +369,8 @@ void HttpClient::LaunchQueued() {
 void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
     Transfer& t = *transfer;
     HttpRequest& request = *t.request;
-    t.easy.reset(curl_easy_init());
-    t.headerList = curl::Slist();
+    t.easy = curl::Easy(m_Api->easyInit(), curl::EasyDeleter{m_Api});
+    t.headerList = curl::Slist(m_Api);
     t.errorBuffer[0] = '\0';
     t.status = 0;
     t.reason.clear();
@@ -391,27 +389,27 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
         return;
     }
     CURL* easy = t.easy.get();
-    curl_easy_setopt(easy, CURLOPT_URL, request.Url().c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    const auto setopt = m_Api->easySetopt;
+    setopt(easy, CURLOPT_URL, request.Url().c_str());
+    setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
     // A server must never send the client to a local file.
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.settings.connectTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!t.settings.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, t.settings.caFile.c_str());
-    if (!t.settings.userAgent.empty())
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, t.settings.userAgent.c_str());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpClient::OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.settings.connectTimeout.count()));
+    setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!t.settings.caFile.empty()) setopt(easy, CURLOPT_CAINFO, t.settings.caFile.c_str());
+    if (!t.settings.userAgent.empty()) setopt(easy, CURLOPT_USERAGENT, t.settings.userAgent.c_str());
+    setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
+    setopt(easy, CURLOPT_HEADERDATA, &t);
+    setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
+    setopt(easy, CURLOPT_WRITEDATA, &t);
+    setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpClient::OnProgress);
+    setopt(easy, CURLOPT_XFERINFODATA, &t);
+    setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
     bool hasContentType = false;
     for (const auto& header : t.headers) {
@@ -424,15 +422,15 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
         t.headerList.Append("Pragma: no-cache");
     }
     if (request.GetKind() == HttpRequest::Kind::Post) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.postBody.data());
+        setopt(easy, CURLOPT_POST, 1L);
+        setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
+        setopt(easy, CURLOPT_POSTFIELDS, t.postBody.data());
         if (!hasContentType) t.headerList.Append("Content-Type: text/plain; charset=utf-8");
         t.headerList.Append("Expect:");
     }
     if (t.IsDownload()) {
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
-        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &SetDownloadSocketOptions);
+        setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
+        setopt(easy, CURLOPT_SOCKOPTFUNCTION, &SetDownloadSocketOptions);
         const auto& path = request.FilePath();
         if (allowResume && t.resume) {
             const std::int64_t size = DownloadFile::ExistingSize(path);
@@ -443,7 +441,7 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
                 size > 0 && !t.isFileUrl ? DownloadFile::ReadValidator(path) : std::string();
             if (IsStrongEtag(etag)) {
                 const std::string range = std::to_string(size) + "-";
-                curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+                setopt(easy, CURLOPT_RANGE, range.c_str());
                 t.headerList.Append("If-Range: " + etag);
                 t.offset = size;
                 t.rangeSent = true;
@@ -451,10 +449,10 @@ void HttpClient::Launch(std::unique_ptr<Transfer> transfer, bool allowResume) {
             }
         }
     }
-    if (t.headerList.Get()) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList.Get());
+    if (t.headerList.Get()) setopt(easy, CURLOPT_HTTPHEADER, t.headerList.Get());
 
     t.lastActivity = Clock::now();
-    if (curl_multi_add_handle(m_Multi.get(), easy) != CURLM_OK) {
+    if (m_Api->multiAddHandle(m_Multi.get(), easy) != CURLM_OK) {
         Fail(std::move(transfer), "cannot start the transfer");
         return;
     }
@@ -499,7 +497,7 @@ bool HttpClient::BeginBody(Transfer& t) {
     }
     t.file = std::make_unique<DownloadFile>(request.FilePath());
     curl_off_t length = -1;
-    curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    t.client->m_Api->easyGetinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (code == 206) {
         const auto range = ParseContentRange(t.HeaderValue("Content-Range"));
         const std::string etag = t.HeaderValue("ETag");
@@ -535,7 +533,7 @@ std::size_t HttpClient::OnBody(char* data, std::size_t size, std::size_t count, 
     if (!t.IsDownload()) {
         if (t.body.empty()) {
             curl_off_t total = -1;
-            curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+            t.client->m_Api->easyGetinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
             t.SetProgressTotal(total);
         }
         t.body.append(data, length);
@@ -564,7 +562,7 @@ int HttpClient::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_
 std::unique_ptr<HttpClient::Transfer> HttpClient::Detach(CURL* easy) {
     auto node = m_Active.extract(easy);
     if (node.empty()) return nullptr;
-    curl_multi_remove_handle(m_Multi.get(), easy);
+    m_Api->multiRemoveHandle(m_Multi.get(), easy);
     return std::move(node.mapped());
 }
 
@@ -662,7 +660,7 @@ void HttpClient::Fail(std::unique_ptr<Transfer> transfer, std::string error) {
 void HttpClient::Retire(std::unique_ptr<Transfer> transfer) {
     // The curl handles go on the thread that used them; the rest of the transfer crosses to the pump.
     transfer->easy.reset();
-    transfer->headerList = curl::Slist();
+    transfer->headerList = curl::Slist(m_Api);
     if (transfer->holdsSlot) {
         --m_ActiveDownloads;
         transfer->holdsSlot = false;
@@ -683,6 +681,11 @@ void HttpClient::Deliver(Transfer& t) {
 }
 
 void HttpClient::Pump() {
+    // The first pump is in the first frame, which keeps the machine to itself: loading libcurl beside it
+    // slowed it by a quarter (the loader's mappings and locks). From the next one libcurl loads on a
+    // worker, long before the update scene's first request; an earlier request loads it on the transfer
+    // thread.
+    if (m_PumpsBeforePreload > 0 && --m_PumpsBeforePreload == 0) curl::Preload(m_CurlLibrary);
     // Nothing in flight: no lock, no clock, no system call.
     if (m_Pending == 0 && m_Ready.empty()) return;
     const auto start = Clock::now();
@@ -714,7 +717,7 @@ void HttpClient::Pump() {
     if (!aborted.empty()) {
         // The request ends here; the transfer thread drops its transfer when it wakes, and what it
         // reports of it later is ignored.
-        curl_multi_wakeup(m_Multi.get());
+        WakeWorker();
         for (auto& request : aborted) {
             --m_Pending;
             request->Finish(HttpStatus::Failed, "aborted");
@@ -768,7 +771,56 @@ void HttpClient::EndStalled() {
     }
 }
 
+bool HttpClient::Open() {
+    if (m_Multi) return true;
+    if (!m_LoadError.empty()) return false;
+    Result<const curl::Api*> api = curl::Load(m_CurlLibrary);
+    if (!api) {
+        m_LoadError = api.message();
+        Log::Error("http: cannot load libcurl, every request fails: " + m_LoadError);
+        return false;
+    }
+    m_Api = *api;
+    m_Multi = curl::Multi(m_Api->multiInit(), curl::MultiDeleter{m_Api});
+    if (!m_Multi) {
+        m_LoadError = "cannot create the transfer engine";
+        Log::Error("http: " + m_LoadError);
+        return false;
+    }
+    m_MultiReady.store(m_Multi.get(), std::memory_order_release);
+    return true;
+}
+
+void HttpClient::RunUnloaded() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_Mutex);
+            m_Wake.wait(lock, [this] { return m_Stop || !m_Inbox.empty(); });
+            if (m_Stop) break;
+        }
+        std::vector<std::unique_ptr<Transfer>> inbox;
+        {
+            std::lock_guard lock(m_Mutex);
+            inbox.swap(m_Inbox);
+        }
+        for (auto& transfer : inbox) {
+            if (transfer->IsDownload()) --m_QueuedDownloads;
+            Fail(std::move(transfer), m_LoadError);
+        }
+        {
+            std::lock_guard lock(m_Mutex);
+            for (auto& transfer : m_Done) m_Outbox.push_back(std::move(transfer));
+        }
+        m_Done.clear();
+        m_Ended.notify_all();
+    }
+}
+
 void HttpClient::Run() {
+    if (!Open()) {
+        RunUnloaded();
+        return;
+    }
     // Long enough to cost nothing, short enough for stall checks; aborts and new requests wake it.
     constexpr int kQuietPollMs = 50;
     for (;;) {
@@ -795,16 +847,16 @@ void HttpClient::Run() {
             m_Ended.notify_all();
         }
         const int timeout = m_Active.empty() ? 1000 : kQuietPollMs;
-        curl_multi_poll(m_Multi.get(), nullptr, 0, timeout, nullptr);
+        m_Api->multiPoll(m_Multi.get(), nullptr, 0, timeout, nullptr);
     }
 }
 
 void HttpClient::Perform() {
     m_Unsent = false;
     int running = 0;
-    curl_multi_perform(m_Multi.get(), &running);
+    m_Api->multiPerform(m_Multi.get(), &running);
     int pending = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_Multi.get(), &pending)) {
+    while (CURLMsg* message = m_Api->multiInfoRead(m_Multi.get(), &pending)) {
         if (message->msg == CURLMSG_DONE) Complete(message->easy_handle, message->data.result);
     }
     // A slot freed above lets a queued download start.

@@ -2,8 +2,10 @@
 // The HTTP facility: requests over libcurl's multi interface. The transfers run on a thread of the
 // client's own (reading sockets, writing files), started with the first request; Pump() from the frame
 // loop hands over progress and completions, so every callback runs on the main thread, in the order the
-// requests ended, and a frame never waits for the network or the disk. Not thread-safe: use it from the
-// thread that pumps it.
+// requests ended, and a frame never waits for the network or the disk. libcurl is opened at run time,
+// on a worker from the second pump on (or by the transfer thread for an earlier request), so neither the
+// first frame nor the first request's frame waits for it; a library that cannot be loaded fails every
+// request with the loader's reason. Not thread-safe: use it from the thread that pumps it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,6 +31,8 @@ class World;
 class HttpClient {
 public:
     explicit HttpClient(HttpSettings settings = {});
+    // With the libcurl named (a soname or a path) instead of curl::kLibrary.
+    HttpClient(HttpSettings settings, std::string curlLibrary);
     // Requests still running end as by CancelAll.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -92,6 +96,12 @@ private:
     void StopWorker();
     // The transfer thread: takes new requests, waits on the sockets, reports what ended.
     void Run();
+    // The transfer thread's first step: the library and the multi handle; false when libcurl is missing.
+    bool Open();
+    // Without libcurl: every request fails with the reason, as it arrives.
+    void RunUnloaded();
+    // Wakes the transfer thread from its wait on the sockets (or, before it has them, on m_Wake).
+    void WakeWorker();
     void TakeInbox();
     void Launch(std::unique_ptr<Transfer> transfer, bool allowResume);
     void LaunchQueued();
@@ -115,9 +125,16 @@ private:
 
     HttpSettings m_Settings;
     std::atomic<int> m_MaxDownloads{4};
+    const std::string m_CurlLibrary;
+    // Set by the transfer thread once it has loaded the library; m_Api before m_MultiReady is published,
+    // so a thread that reads the handle there may use both.
+    const curl::Api* m_Api = nullptr;
     curl::Multi m_Multi;
+    std::atomic<CURLM*> m_MultiReady{nullptr};
+    std::string m_LoadError;
 
     // Main thread only.
+    int m_PumpsBeforePreload = 2;
     std::weak_ptr<WorldLink> m_Link;
     bool m_AutoAttach = false;
     // Requests made and not yet delivered.
@@ -130,6 +147,7 @@ private:
     // Handed between the threads under m_Mutex.
     std::mutex m_Mutex;
     std::condition_variable m_Ended;
+    std::condition_variable m_Wake;
     std::vector<std::unique_ptr<Transfer>> m_Inbox;
     std::vector<std::unique_ptr<Transfer>> m_Outbox;
     bool m_Stop = false;

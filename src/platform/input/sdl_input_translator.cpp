@@ -1,8 +1,7 @@
 #include "platform/input/sdl_input_translator.h"
 
-#include <SDL.h>
-
 #include "platform/input/input.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace platform {
 namespace {
@@ -61,7 +60,9 @@ void SdlInputTranslator::SetFrameSize(int width, int height) {
 
 Vector2 SdlInputTranslator::ToScreen(int windowId, float x, float y) const {
     int ww = m_Width, wh = m_Height;
-    if (SDL_Window* w = SDL_GetWindowFromID(static_cast<Uint32>(windowId))) SDL_GetWindowSize(w, &ww, &wh);
+    if (const sdl::Api* sdl = sdl::Loaded())
+        if (SDL_Window* w = sdl->GetWindowFromID(static_cast<Uint32>(windowId)))
+            sdl->GetWindowSize(w, &ww, &wh);
     if (ww <= 0 || wh <= 0) ww = m_Width, wh = m_Height;
     return {x * static_cast<float>(m_Width) / static_cast<float>(ww),
             (static_cast<float>(wh) - y) * static_cast<float>(m_Height) / static_cast<float>(wh)};
@@ -73,6 +74,10 @@ Vector2 SdlInputTranslator::FromNormalized(float x, float y) const {
 
 std::vector<InputEvent> SdlInputTranslator::Translate(const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    // The keyboard and the mouse exist only for a window, which loaded SDL2; events made without one
+    // (tests, replays) read as no modifier held.
+    const sdl::Api* sdl = sdl::Loaded();
+    const auto modifiers = [sdl] { return sdl ? sdl->GetModState() : KMOD_NONE; };
     std::vector<InputEvent> out;
     auto mirror = [this](Vector2 p) {
         return Vector2{2.0f * m_PinchAnchor.x - p.x, 2.0f * m_PinchAnchor.y - p.y};
@@ -87,7 +92,7 @@ std::vector<InputEvent> SdlInputTranslator::Translate(const void* sdlEvent) {
             if (e.button.button == SDL_BUTTON_LEFT) {
                 if (down) {
                     m_MouseDown = true;
-                    m_Pinching = (SDL_GetModState() & KMOD_CTRL) != 0;
+                    m_Pinching = (modifiers() & KMOD_CTRL) != 0;
                     m_PinchAnchor = p;
                     out.push_back(InputEvent::Pointer(K::PointerDown, 0, p));
                     if (m_Pinching) out.push_back(InputEvent::Pointer(K::PointerDown, 1, p));
@@ -118,10 +123,10 @@ std::vector<InputEvent> SdlInputTranslator::Translate(const void* sdlEvent) {
             break;
         }
         case SDL_MOUSEWHEEL: {
-            if ((SDL_GetModState() & KMOD_CTRL) && !m_MouseDown) {
+            if ((modifiers() & KMOD_CTRL) && !m_MouseDown) {
                 // A short two-finger pinch around the mouse: one notch up spreads the fingers.
                 int mx = 0, my = 0;
-                SDL_GetMouseState(&mx, &my);
+                if (sdl) sdl->GetMouseState(&mx, &my);
                 const Vector2 c = ToScreen(static_cast<int>(e.wheel.windowID), static_cast<float>(mx),
                                            static_cast<float>(my));
                 const float from = 100.0f, to = from + kWheelPinchStep * static_cast<float>(e.wheel.y);

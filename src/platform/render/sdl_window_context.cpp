@@ -1,10 +1,9 @@
-// An SDL2 window with a GLES 3 context.
-#include <SDL.h>
-
+// An SDL2 window with a GLES 3 context. SDL2 is opened here, when the first window is made (platform/sdl).
 #include <cstdlib>
 
 #include "platform/render/gl.h"
 #include "platform/render/render_context.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/ui/canvas_screen.h"
 
 namespace platform {
@@ -13,9 +12,9 @@ namespace {
 class SdlWindowContext final : public RenderContext {
 public:
     ~SdlWindowContext() override {
-        if (m_Context) SDL_GL_DeleteContext(m_Context);
-        if (m_Window) SDL_DestroyWindow(m_Window);
-        if (m_Inited) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (m_Context) m_Sdl->GL_DeleteContext(m_Context);
+        if (m_Window) m_Sdl->DestroyWindow(m_Window);
+        if (m_Inited) m_Sdl->QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     Status Init(const std::string& title, int width, int height) {
@@ -24,22 +23,26 @@ public:
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if ((!display || !*display) && (!wayland || !*wayland))
             return fail("no display (DISPLAY is not set); use --render offscreen to draw without one");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return fail(std::string("cannot open the display: ") + SDL_GetError());
+        Result<const sdl::Api*> loaded = sdl::Load();
+        if (!loaded) return fail("cannot load SDL2: " + loaded.message());
+        m_Sdl = *loaded;
+        const sdl::Api& sdl = *m_Sdl;
+        if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return fail(std::string("cannot open the display: ") + sdl.GetError());
         m_Inited = true;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        m_Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+        sdl.GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        sdl.GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        sdl.GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        m_Window = sdl.CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                     height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
-        if (!m_Window) return fail(std::string("cannot create the window: ") + SDL_GetError());
-        m_Context = SDL_GL_CreateContext(m_Window);
-        if (!m_Context) return fail(std::string("cannot create a GLES 3 context: ") + SDL_GetError());
-        SDL_GL_MakeCurrent(m_Window, m_Context);
-        SDL_GL_SetSwapInterval(0);
+        if (!m_Window) return fail(std::string("cannot create the window: ") + sdl.GetError());
+        m_Context = sdl.GL_CreateContext(m_Window);
+        if (!m_Context) return fail(std::string("cannot create a GLES 3 context: ") + sdl.GetError());
+        sdl.GL_MakeCurrent(m_Window, m_Context);
+        sdl.GL_SetSwapInterval(0);
         // Physical-size canvases need the display's density; a display that does not say keeps it unknown.
         float dpi = 0.0f;
-        if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(m_Window), &dpi, nullptr, nullptr) == 0)
+        if (sdl.GetDisplayDPI(sdl.GetWindowDisplayIndex(m_Window), &dpi, nullptr, nullptr) == 0)
             CanvasScreen::SetDpi(dpi);
         return Status::Ok();
     }
@@ -48,17 +51,17 @@ public:
 
     void Present(unsigned readFramebuffer, int width, int height) override {
         int ww = 0, wh = 0;
-        SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
+        m_Sdl->GL_GetDrawableSize(m_Window, &ww, &wh);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        SDL_GL_SwapWindow(m_Window);
+        m_Sdl->GL_SwapWindow(m_Window);
     }
 
     bool PollEvents(int* width, int* height) override {
         bool open = true;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (m_Sdl->PollEvent(&e)) {
             if (m_EventSink) m_EventSink(&e);
             if (e.type == SDL_QUIT) open = false;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
@@ -71,6 +74,7 @@ public:
     }
 
 private:
+    const sdl::Api* m_Sdl = nullptr;  // set before any of the handles below
     bool m_Inited = false;
     SDL_Window* m_Window = nullptr;
     SDL_GLContext m_Context = nullptr;

@@ -16,6 +16,7 @@
 #include "http_test_support.h"
 #include "platform/http/http_client.h"
 #include "support/listen_thread.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -399,6 +400,45 @@ TEST_F(HttpClientTest, ConnectionRefusedFailsWithTheReason) {
         EXPECT_EQ(request->ResponseCode(), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(Out("refused")));
+}
+
+// libcurl is opened at run time: a library that cannot be loaded fails every kind of request through the
+// usual error path, with the loader's reason, and is logged once.
+TEST_F(HttpClientTest, WithoutLibcurlEveryRequestFailsWithTheLoadersReason) {
+    testsupport::LogCapture log;
+    const std::string library = "libcurl-missing.so.4";
+    Publish("/a.txt", "hello");
+    {
+        HttpClient client(m_Settings, library);
+        struct Case {
+            const char* name;
+            std::shared_ptr<HttpRequest> request;
+        } cases[] = {
+            {"get", client.Get(Url("/a.txt"))},
+            {"post", client.Post(Url("/a.txt"), "body")},
+            {"download", client.Download(Url("/a.txt"), Out("a.txt"))},
+        };
+        for (const Case& c : cases) {
+            PumpUntilDone(client, c.request);
+            EXPECT_EQ(c.request->Status(), HttpStatus::Failed) << c.name;
+            EXPECT_EQ(c.request->Error().rfind(library + ": ", 0), 0u)
+                << c.name << ": " << c.request->Error();
+            EXPECT_NE(c.request->Error().find("cannot open shared object file"), std::string::npos) << c.name;
+        }
+        EXPECT_TRUE(client.Idle());
+        EXPECT_EQ(client.QueuedCount(), 0u);
+        // A later request answers the same, without a second attempt at loading.
+        auto again = client.Get(Url("/a.txt"));
+        PumpUntilDone(client, again);
+        EXPECT_EQ(again->Error(), cases[0].request->Error());
+    }
+    EXPECT_FALSE(std::filesystem::exists(Out("a.txt")));
+    EXPECT_EQ(
+        log.Count(platform::LogType::Error, "http: cannot load libcurl, every request fails: " + library), 1);
+    // The real library still serves a client made beside it.
+    auto fine = m_Client->Get(Url("/a.txt"));
+    PumpUntilDone(*m_Client, fine);
+    EXPECT_EQ(fine->Text(), "hello");
 }
 
 // A listener whose accept queue is full drops new SYNs, so a connect stays pending: the connect time-out
