@@ -55,6 +55,8 @@ public:
         bool copiesTables = false;  // some overload takes a List or a Map, so tables convert per overload
         bool unary = false;         // __unm, __len: one operand
         const MethodInfo* direct = nullptr;  // the one overload, when it has a direct invoker
+        int directArgs = 0;                  // its parameter count
+        std::uint32_t directBools = 0;       // bit i: parameter i is a bool (the others are numbers)
     };
 
     // Creates the state with the standard libraries and installs the script-facing API.

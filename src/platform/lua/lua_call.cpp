@@ -126,6 +126,22 @@ void* SelfOf(lua_State* L, const MethodBinding& mb) {
     return ValueSelfPointer(*static_cast<Value*>(ud));
 }
 
+int PushDirectResult(lua_State* L, const MethodInfo& m, const MethodInfo::DirectResult& r) {
+    switch (m.result->kind) {
+        case TypeKind::Void:
+            return 0;
+        case TypeKind::Bool:
+            lua_pushboolean(L, r.number != 0);
+            return 1;
+        case TypeKind::Int:
+            lua_pushinteger(L, static_cast<lua_Integer>(r.integer));
+            return 1;
+        default:
+            lua_pushnumber(L, static_cast<lua_Number>(r.number));
+            return 1;
+    }
+}
+
 // Numbers and bools straight from the stack into a method that takes only those; false, having done
 // nothing, when an argument is missing or of another type (the general path then explains).
 bool InvokeDirect(lua_State* L, const MethodInfo& m, void* self, int count, int& results) {
@@ -142,22 +158,7 @@ bool InvokeDirect(lua_State* L, const MethodInfo& m, void* self, int count, int&
             args[i] = lua_tonumber(L, 2 + i);
         }
     }
-    const MethodInfo::DirectResult r = m.direct(self, args, m);
-    results = 1;
-    switch (m.result->kind) {
-        case TypeKind::Void:
-            results = 0;
-            break;
-        case TypeKind::Bool:
-            lua_pushboolean(L, r.number != 0);
-            break;
-        case TypeKind::Int:
-            lua_pushinteger(L, static_cast<lua_Integer>(r.integer));
-            break;
-        default:
-            lua_pushnumber(L, static_cast<lua_Number>(r.number));
-            break;
-    }
+    results = PushDirectResult(L, m, m.direct(self, args, m));
     return true;
 }
 
@@ -210,6 +211,49 @@ int CallMethod(lua_State* L) {
     return LuaGuarded(L, [&] { return Invoke(L, mb); });
 }
 
+namespace {
+
+// One number or bool per parameter, from stack slot 2 on; false at the first that is neither.
+bool DirectArgs(lua_State* L, const MethodBinding& mb, double* args) {
+    for (int i = 0; i < mb.directArgs; ++i) {
+        if (mb.directBools & (1u << i)) {
+            if (lua_type(L, 2 + i) != LUA_TBOOLEAN) return false;
+            args[i] = lua_toboolean(L, 2 + i) ? 1 : 0;
+        } else {
+            int isNumber = 0;
+            args[i] = lua_tonumberx(L, 2 + i, &isNumber);
+            if (!isNumber) return false;
+        }
+    }
+    return true;
+}
+
+// An engine object's method that takes only numbers and bools (upvalue 1 its binding). Called on a live
+// instance of exactly the type whose members hold the closure, with one number or bool per parameter,
+// the arguments go from the stack straight into the method; anything else (another type, a destroyed
+// object, a string or a missing argument) takes the general path, which converts or explains as it
+// does for every method. The type check compares the metatable's address: the registry keeps every
+// instance metatable alive, so no other table can take that address.
+int CallDirect(lua_State* L) {
+    const auto& mb = *static_cast<const MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const int top = lua_gettop(L);
+    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
+    if (top == mb.directArgs + 1 && box && lua_getmetatable(L, 1)) {
+        // The metatable stays where it is: the results are taken from the top.
+        double args[MethodInfo::kMaxDirectArgs];
+        Object* self = nullptr;
+        if (lua_topointer(L, -1) == mb.ownerBinding->metatablePtr && (self = box->ref.Get()) &&
+            DirectArgs(L, mb, args)) {
+            const MethodInfo& m = *mb.direct;
+            return LuaGuarded(L, [&] { return PushDirectResult(L, m, m.direct(self, args, m)); });
+        }
+        lua_settop(L, top);
+    }
+    return LuaGuarded(L, [&] { return Invoke(L, mb); });
+}
+
+}  // namespace
+
 // Operators of value types come from static methods named after the metamethods. When no overload of
 // this type fits, the other operand's type gets its turn (2 * v, q * v).
 int OperatorMeta(lua_State* L) {
@@ -260,15 +304,20 @@ LuaBinding::MethodBinding& LuaBinding::NewMethodBinding(const TypeInfo* owner, c
             if (p.type && (p.type->kind == TypeKind::List || p.type->kind == TypeKind::Map))
                 mb->copiesTables = true;
     mb->overloads = std::move(overloads);
-    if (mb->overloads.size() == 1 && mb->overloads[0]->direct && !isStatic && !isConstructor)
+    if (mb->overloads.size() == 1 && mb->overloads[0]->direct && !isStatic && !isConstructor) {
         mb->direct = mb->overloads[0];
+        mb->directArgs = static_cast<int>(mb->direct->params.size());
+        for (std::size_t i = 0; i < mb->direct->params.size(); ++i)
+            if (mb->direct->params[i].type->kind == TypeKind::Bool) mb->directBools |= 1u << i;
+    }
     m_Methods.push_back(std::move(mb));
     return *m_Methods.back();
 }
 
 void LuaBinding::PushMethodClosure(lua_State* L, MethodBinding& m) {
     lua_pushlightuserdata(L, &m);
-    lua_pushcclosure(L, &CallMethod, 1);
+    const bool direct = m.direct && m.ownerBinding && m.ownerBinding->kind == Kind::Object;
+    lua_pushcclosure(L, direct ? &CallDirect : &CallMethod, 1);
 }
 
 }  // namespace platform

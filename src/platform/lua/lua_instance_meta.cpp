@@ -213,10 +213,8 @@ float* FastFloatField(lua_State* L, const TypeBinding& tb, lua_Integer field) {
     return UserdataBinding(L, 1, &ud, &tb) == &tb ? FloatField(*static_cast<Value*>(ud), field) : nullptr;
 }
 
-int InstanceIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    const int entry = lua_rawget(L, lua_upvalueindex(1));
-    if (entry == LUA_TFUNCTION) return 1;
+// Everything but a cached method: kept out of line so the method lookup stays a leaf without a frame.
+[[gnu::noinline]] int IndexNotMethod(lua_State* L, int entry) {
     if (entry == LUA_TNUMBER) {
         const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
         if (const float* f = FastFloatField(L, tb, lua_tointeger(L, -1))) {
@@ -225,6 +223,12 @@ int InstanceIndex(lua_State* L) {
         }
     }
     return LuaGuarded(L, [&] { return IndexSlow(L, entry); });
+}
+
+int InstanceIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    const int entry = lua_rawget(L, lua_upvalueindex(1));
+    return entry == LUA_TFUNCTION ? 1 : IndexNotMethod(L, entry);
 }
 
 int InstanceNewIndex(lua_State* L) {

@@ -24,6 +24,7 @@
 // Concrete component types are entered into the ComponentFactory by name (creation with `new T`, copy
 // assignment for Instantiate followed by remapping registered object references into the copy) when the
 // builder goes out of scope, unless NoFactory() was called.
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -243,18 +244,26 @@ struct MemberName {
 
 [[noreturn]] void ThrowSelf(MemberName m, const char* what);
 
+// `Member` (a MethodInfo or PropertyInfo) becomes a MemberName only on the way to an error, so the
+// exact-type case stays a few instructions on every call.
 template <class C>
-C* SelfCast(void* self, MemberName m) {
+[[gnu::noinline]] C* SelfCastSlow(void* self, MemberName m) {
     if (!self) ThrowSelf(m, "called without an instance");
+    auto* p = dynamic_cast<C*>(static_cast<Object*>(self));
+    if (!p) ThrowSelf(m, "called on an object of another type");
+    return p;
+}
+
+template <class C, class Member>
+[[gnu::always_inline]] inline C* SelfCast(void* self, const Member& m) {
     if constexpr (std::derived_from<C, Object>) {
         auto* o = static_cast<Object*>(self);
         // The common case, the exact type, without a full dynamic_cast.
         if constexpr (std::is_polymorphic_v<C> && !std::is_abstract_v<C> && requires { static_cast<C*>(o); })
-            if (typeid(*o) == typeid(C)) return static_cast<C*>(o);
-        auto* p = dynamic_cast<C*>(o);
-        if (!p) ThrowSelf(m, "called on an object of another type");
-        return p;
+            if (o && typeid(*o) == typeid(C)) return static_cast<C*>(o);
+        return SelfCastSlow<C>(self, m);
     } else {
+        if (!self) ThrowSelf(m, "called without an instance");
         return static_cast<C*>(self);
     }
 }
@@ -630,7 +639,11 @@ private:
         };
         if constexpr ((detail::kDirectParam<P> && ...) && detail::kDirectResult<R> &&
                       sizeof...(P) <= MethodInfo::kMaxDirectArgs) {
-            m.direct = [f](void* self, const double* args, const MethodInfo& mi) {
+            static_assert(sizeof(F) <= sizeof(m.directTarget) && std::is_trivially_copyable_v<F>);
+            std::memcpy(m.directTarget, &f, sizeof(F));
+            m.direct = [](void* self, const double* args, const MethodInfo& mi) {
+                F f;
+                std::memcpy(&f, mi.directTarget, sizeof(F));
                 C* c = detail::SelfCast<C>(self, mi);
                 return detail::DirectCall<R>(
                     [&]<std::size_t... I>(std::index_sequence<I...>)->decltype(auto) {

@@ -104,9 +104,12 @@ public:
     // and whose result is void, a floating-point number, a bool or an integer: called with exactly one
     // number per parameter (bools as 1 or 0), it skips building Values. Callers check the argument types
     // themselves and use invoker for everything else (defaults, conversions, their messages).
-    using DirectInvoker =
-        std::function<DirectResult(void* self, const double* args, const MethodInfo& method)>;
-    DirectInvoker direct;
+    // A plain function pointer: the hot path of script calls pays no type-erased dispatch.
+    using DirectInvoker = DirectResult (*)(void* self, const double* args, const MethodInfo& method);
+    DirectInvoker direct = nullptr;
+    // What `direct` calls (a member function pointer), stored by the type builder and read back by the
+    // thunk it made; sized for a member function pointer of any class.
+    alignas(void*) unsigned char directTarget[2 * sizeof(void*)] = {};
 
     // -1 when the overload cannot take these arguments, otherwise the summed fit (higher is better).
     int Score(std::span<const Value> args) const;

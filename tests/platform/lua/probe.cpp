@@ -27,6 +27,10 @@ void LuaProbe::Fail(const std::string& why) const {
     throw std::runtime_error("probe failure: " + why);
 }
 
+void LuaProbe::FailIf(bool fail, float code) const {
+    if (fail) throw std::runtime_error("probe failure: code " + std::to_string(static_cast<int>(code)));
+}
+
 int LuaProbe::Emit(const ProbeFloat& callback, float x) {
     if (!callback) return 0;
     callback(value + x);
@@ -72,6 +76,7 @@ void RegisterProbeClasses() {
         .Method("CountKeys", &LuaProbe::CountKeys, {"m"})
         .Method("Weights", &LuaProbe::Weights)
         .Method("Fail", &LuaProbe::Fail, {"why"})
+        .Method("FailIf", &LuaProbe::FailIf, {"fail", "code"})
         .Method("Emit", &LuaProbe::Emit, {"callback", "x"})
         .Method("EmitStored", &LuaProbe::EmitStored, {"x"})
         .Method("Ask", &LuaProbe::Ask, {"f", "s"})

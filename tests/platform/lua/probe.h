@@ -53,6 +53,8 @@ public:
     int CountKeys(const std::map<std::string, int>& m) const { return static_cast<int>(m.size()); }
     std::map<std::string, float> Weights() const { return {{"a", 0.5f}, {"b", 2.0f}}; }
     void Fail(const std::string& why) const;
+    // Throws when asked to: an exception out of a method that takes only numbers and bools.
+    void FailIf(bool fail, float code) const;
     // Calls back with value + x; returns how many times it called.
     int Emit(const ProbeFloat& callback, float x);
     int EmitStored(float x);

@@ -53,6 +53,37 @@ test("numbers and bools pass straight through, anything else converts or explain
     raises(function() CS.LuaProbe.Positive(CS.Vector3(1, 2, 3), 1) end, "LuaProbe.Positive")
 end)
 
+test("a number-only method's closure checks the self it is given", function()
+    local p = NewProbe()
+    local add = p.Add
+    add(p, 1)
+    eq(p.value, 1.0)
+    local c = NewChild()
+    add(c, 2)
+    eq(c.value, 2.0)
+    raises(function() add({}, 1) end, "LuaProbe.Add: called without an instance")
+    raises(function() add(io.stdout, 1) end, "LuaProbe.Add: called without an instance")
+    raises(function() add(CS.Vector3(1, 2, 3), 1) end, "LuaProbe.Add: called on a Vector3")
+    raises(function() add(p.transform, 1) end, "LuaProbe.Add: called on a Transform")
+    raises(function() add(p, 1, 2) end, "LuaProbe.Add")
+    local doomed = NewProbe("doomed")
+    local go = doomed.sceneObject
+    CS.Object.DestroyImmediate(go)
+    raises(function() add(doomed, 1) end, "LuaProbe.Add: the object has been destroyed")
+    eq(p.value, 1.0, "no failed call reached the method")
+end)
+
+test("an exception from a number-only method is a Lua error", function()
+    local p = NewProbe()
+    p:FailIf(false, 1)
+    raises(function() p:FailIf(true, 7) end, "probe failure: code 7")
+    for i = 1, 3 do
+        local ok = pcall(p.FailIf, p, true, i)
+        eq(ok, false)
+    end
+    p:FailIf(false, 2)
+end)
+
 test("by-reference parameters come back as extra results", function()
     local p = NewProbe()
     local lo, hi = p:MinMax(9, 4)
