@@ -6,21 +6,14 @@
 #include <cmath>
 
 #include "platform/content/sprite_mesh_import.h"
+#include "platform/content/sprite_mesh_test_util.h"
 #include "platform/ui/image.h"
 #include "render_fixture.h"
 
 namespace platform::testing {
 namespace {
 
-double Area(const Sprite::Mesh& m) {
-    double a = 0;
-    for (std::size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
-        const Vector2 p = m.vertices[m.triangles[i]], q = m.vertices[m.triangles[i + 1]],
-                      r = m.vertices[m.triangles[i + 2]];
-        a += std::fabs((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) * 0.5;
-    }
-    return a;
-}
+using sprite_mesh_test::Area;
 
 class SpriteMeshRender : public RenderFixture {
 protected:
