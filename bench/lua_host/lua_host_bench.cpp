@@ -16,6 +16,7 @@
 #include "lua/lua_behaviour.h"
 #include "lua/lua_host_links.h"
 #include "lua/lua_module.h"
+#include "lua/lua_static.h"
 #include "lua/lua_system.h"
 #include "platform/content/text_asset.h"
 #include "platform/core/log.h"
@@ -67,6 +68,9 @@ struct Host {
         world.SetClock(platform::ClockMode::Virtual);
         auto settings = std::make_shared<platform::Settings>();
         settings->Set("SECRET_KEY", kSecret);
+        // Named outright: with modules linked into the program, the plug-in's default place is found
+        // from the program's folder, which for a benchmark is not where the build puts it.
+        settings->Set(LuaStatic::kPluginPathSetting, GS_BENCH_XLUAPLUS_PATH);
         platform::Settings::SetCurrent(settings);
         LuaHostLinks::uiRoot = [] { return nullptr; };
         LuaHostLinks::appVersion = [] { return std::string("1.0.0"); };
