@@ -1,4 +1,5 @@
-// Update dispatch of the frame loop against a bare loop of virtual calls over the same behaviours.
+// Update dispatch of the frame loop over 1k, 10k or 100k behaviours against a bare loop of virtual calls
+// over the same behaviours.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,22 +12,20 @@ using namespace platform;
 
 namespace {
 
-constexpr int kBehaviours = 10000;
-
 class Ticker : public Behaviour {
 public:
     int count = 0;
     void Update() override { ++count; }
 };
 
-struct Scene10k {
+struct Scene {
     World world;
     std::vector<Behaviour*> behaviours;
-    Scene10k() {
+    explicit Scene(int count) {
         world.SetClock(ClockMode::Virtual);
-        behaviours.reserve(kBehaviours);
-        // A hundred objects with a hundred behaviours each, like a busy scene.
-        for (int o = 0; o < kBehaviours / 100; ++o) {
+        behaviours.reserve(static_cast<std::size_t>(count));
+        // Objects with a hundred behaviours each, like a busy scene.
+        for (int o = 0; o < count / 100; ++o) {
             SceneObject* so = SceneObject::CreateObject("o" + std::to_string(o));
             for (int b = 0; b < 100; ++b) behaviours.push_back(so->AddComponent<Ticker>());
         }
@@ -35,23 +34,23 @@ struct Scene10k {
 };
 
 void BM_UpdateDispatch(benchmark::State& state) {
-    Scene10k s;
+    Scene s(static_cast<int>(state.range(0)));
     for (auto _ : state) s.world.Step();
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
     benchmark::DoNotOptimize(static_cast<Ticker*>(s.behaviours.back())->count);
 }
-BENCHMARK(BM_UpdateDispatch);
+BENCHMARK(BM_UpdateDispatch)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_UpdateDispatch_Baseline(benchmark::State& state) {
-    Scene10k s;
+    Scene s(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         for (Behaviour* b : s.behaviours) b->Update();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kBehaviours);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
     benchmark::DoNotOptimize(static_cast<Ticker*>(s.behaviours.back())->count);
 }
-BENCHMARK(BM_UpdateDispatch_Baseline);
+BENCHMARK(BM_UpdateDispatch_Baseline)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 
