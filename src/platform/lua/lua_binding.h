@@ -38,7 +38,8 @@ public:
         const TypeInfo* info = nullptr;  // null: a struct type nobody registered
         Kind kind = Kind::Object;
         std::string name;
-        int metatable = LUA_NOREF;           // registry slot of the instance metatable
+        // Registry slot of the instance metatable (of an engine object with one of its own, its metatable).
+        int metatable = LUA_NOREF;
         const void* metatablePtr = nullptr;  // its identity, for the lookup from a userdata
     };
 

@@ -232,16 +232,18 @@ bool DirectArgs(lua_State* L, const MethodBinding& mb, double* args) {
 // instance of exactly the type whose members hold the closure, with one number or bool per parameter,
 // the arguments go from the stack straight into the method; anything else (another type, a destroyed
 // object, a string or a missing argument) takes the general path, which converts or explains as it
-// does for every method. The type check compares the metatable's address: the registry keeps every
-// instance metatable alive, so no other table can take that address.
+// does for every method. The type check compares the address of the object's metatable or, when it has
+// one of its own, of that one's metatable: the registry keeps every type's metatable alive, so no other
+// table can take that address.
 int CallDirect(lua_State* L) {
     const auto& mb = *static_cast<const MethodBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
     const int top = lua_gettop(L);
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
     if (top == mb.directArgs + 1 && box && lua_getmetatable(L, 1)) {
-        // The metatable stays where it is: the results are taken from the top.
+        // The metatables stay where they are: the results are taken from the top.
         double args[MethodInfo::kMaxDirectArgs];
         Object* self = nullptr;
+        lua_getmetatable(L, -1);  // pushes nothing for a type's metatable, which has none
         if (lua_topointer(L, -1) == mb.ownerBinding->metatablePtr && (self = box->ref.Get()) &&
             DirectArgs(L, mb, args)) {
             const MethodInfo& m = *mb.direct;

@@ -18,13 +18,25 @@ namespace platform {
 namespace lua_detail {
 
 // The binding of our userdata at idx (its payload in `ud`), or null. `expected` is tried first.
+// An engine object with a metatable of its own is known by that metatable's metatable, which must be
+// an object type's.
 const TypeBinding* UserdataBinding(lua_State* L, int idx, void** ud, const TypeBinding* expected) {
     *ud = lua_touserdata(L, idx);
     if (!*ud || !lua_getmetatable(L, idx)) return nullptr;
     const void* mt = lua_topointer(L, -1);
-    lua_settop(L, -2);
-    if (expected && expected->metatablePtr == mt) return expected;
-    return LuaBinding::Of(L)->BindingOfMetatable(mt);
+    if (expected && expected->metatablePtr == mt) {
+        lua_settop(L, -2);
+        return expected;
+    }
+    if (!lua_getmetatable(L, -1)) {
+        lua_settop(L, -2);
+        return LuaBinding::Of(L)->BindingOfMetatable(mt);
+    }
+    const void* type = lua_topointer(L, -1);
+    lua_settop(L, -3);
+    const TypeBinding* tb =
+        expected && expected->metatablePtr == type ? expected : LuaBinding::Of(L)->BindingOfMetatable(type);
+    return tb && tb->kind == LuaBinding::Kind::Object ? tb : nullptr;
 }
 
 // Argument 1 of an instance metamethod, checked to be a userdata of that type: a script holding the
@@ -231,6 +243,82 @@ int InstanceIndex(lua_State* L) {
     return entry == LUA_TFUNCTION ? 1 : IndexNotMethod(L, entry);
 }
 
+// Engine objects start with their type's metatable, whose __index is a host function. One whose
+// methods a script keeps looking up gets a metatable of its own, with a table as __index holding the
+// methods found so far: a method call is then a plain table hit. The object's userdata is in that
+// table (under kSelfKey) for the type's __index, which sits behind it for everything else. Its own
+// metatable copies its type's and has it as metatable, by which the object's type is still known.
+// Objects a script only passes around stay a bare userdata.
+constexpr std::uint32_t kOwnMetatableAfter = 16;  // method lookups
+const char kSelfKey = 0;
+
+// Pushes a metatable of its own for the object at `self`, of type `tb`.
+void PushOwnMetatable(lua_State* L, const TypeBinding& tb, int self) {
+    self = lua_absindex(L, self);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tb.metatable);
+    const int type = lua_gettop(L);
+    lua_createtable(L, 0, 5);
+    lua_pushnil(L);
+    while (lua_next(L, type)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, type + 1);
+    }
+    lua_createtable(L, 0, 4);
+    lua_pushvalue(L, self);
+    lua_rawsetp(L, -2, &kSelfKey);
+    lua_pushvalue(L, type);
+    lua_setmetatable(L, -2);
+    lua_setfield(L, type + 1, "__index");
+    lua_pushvalue(L, type);
+    lua_setmetatable(L, type + 1);
+    lua_remove(L, type);
+}
+
+// A method of the object at 1 was looked up through its type's __index.
+[[gnu::noinline]] void CountMethodLookup(lua_State* L, const TypeBinding& tb) {
+    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return;
+    const bool ours = lua_topointer(L, -1) == tb.metatablePtr;
+    lua_settop(L, -2);
+    if (!ours || ++static_cast<ObjectBox*>(lua_touserdata(L, 1))->methodLookups < kOwnMetatableAfter) return;
+    PushOwnMetatable(L, tb, 1);
+    lua_setmetatable(L, 1);
+}
+
+// __index of engine object types: called with the object (1) while it has its type's metatable, and
+// with the member table of its own (1) for keys that table does not hold yet.
+int ObjectIndex(lua_State* L) {
+    const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const int selfType = lua_type(L, 1);
+    if (selfType != LUA_TTABLE) {
+        lua_pushvalue(L, 2);
+        const int entry = lua_rawget(L, lua_upvalueindex(1));
+        if (entry != LUA_TFUNCTION) return IndexNotMethod(L, entry);
+        CountMethodLookup(L, tb);
+        return 1;
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    int entry = lua_rawget(L, lua_upvalueindex(1));
+    if (entry == LUA_TNIL) {
+        lua_settop(L, 2);
+        LuaGuarded(L, [&] {
+            ResolveMember(L, tb);
+            return 1;
+        });
+        entry = lua_type(L, -1);
+    }
+    if (entry == LUA_TFUNCTION) {
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, 1);
+        return 1;
+    }
+    lua_rawgetp(L, 1, &kSelfKey);
+    lua_replace(L, 1);
+    return IndexNotMethod(L, entry);
+}
+
 int InstanceNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TNUMBER && lua_type(L, 3) == LUA_TNUMBER) {
@@ -362,7 +450,7 @@ void LuaBinding::BuildMetatable(TypeBinding& tb) {
     lua_newtable(L);  // members cache
     lua_pushvalue(L, -1);
     lua_pushlightuserdata(L, &tb);
-    lua_pushcclosure(L, &InstanceIndex, 2);
+    lua_pushcclosure(L, tb.kind == Kind::Object ? &ObjectIndex : &InstanceIndex, 2);
     lua_setfield(L, -3, "__index");
     lua_pushlightuserdata(L, &tb);
     lua_pushcclosure(L, &InstanceNewIndex, 2);

@@ -2,6 +2,7 @@
 // The userdata the binding makes and the checks every metamethod runs on its first argument.
 #include <lua.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,6 +19,7 @@ using TypeBinding = LuaBinding::TypeBinding;
 
 struct ObjectBox {
     Ref<Object> ref;
+    std::uint32_t methodLookups = 0;  // through its type's __index, until it has a metatable of its own
 };
 
 // The binding of our userdata at idx (its payload in `ud`), or null. `expected` is tried first.

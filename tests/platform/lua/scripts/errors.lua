@@ -53,7 +53,16 @@ test("metamethods reached through the debug library check what they are given", 
     raises(function() return mt.__index({}, "x") end, "Vector3.x: called on a table")
     raises(function() mt.__newindex(io.stdout, "x", 1) end, "Vector3.x: called on a userdata")
     local p = NewProbe()
-    raises(function() return debug.getmetatable(p).__index(v, "value") end, "LuaProbe.value: called on a userdata")
+    local pmt = debug.getmetatable(p)
+    raises(function() return pmt.__index(v, "value") end, "LuaProbe.value: called on a userdata")
+    raises(function() return pmt.__index({}, "value") end, "LuaProbe.value: called on a nil")
+    raises(function() pmt.__newindex(v, "value", 1) end, "LuaProbe.value: called on a userdata")
+    for _ = 1, 20 do p:Add(1) end
+    local own = debug.getmetatable(p)
+    truthy(own ~= pmt and debug.getmetatable(own) == pmt, "a busy object has a metatable of its own")
+    raises(function() own.__newindex(v, "value", 1) end, "LuaProbe.value: called on a userdata")
+    truthy(own.__index.Add ~= nil, "its methods are kept in a table")
+    raises(function() return pmt.__index(own.__index, "nope") end, "LuaProbe has no member 'nope'")
     local c = CS.Color32(1, 2, 3, 4)
     local cmt = debug.getmetatable(c)
     cmt.__gc(c)          -- finalized by hand: the collector's own call later is harmless
