@@ -41,6 +41,7 @@ public:
         // Registry slot of the instance metatable (of an engine object with one of its own, its metatable).
         int metatable = LUA_NOREF;
         const void* metatablePtr = nullptr;  // its identity, for the lookup from a userdata
+        int members = LUA_NOREF;             // registry slot of the members found by name
     };
 
     // One name of one type: its overloads as a closure sees them.

@@ -194,7 +194,14 @@ int ResolveMember(lua_State* L, const TypeBinding& tb) {
     return lua_type(L, -1);
 }
 
-int IndexSlow(lua_State* L, int entry) {
+Object* OwnSelf(const ObjectBox& box, const TypeBinding& tb, std::string_view member) {
+    Object* o = box.ref.Get();
+    if (!o) throw ReflectError(tb.name + "." + std::string(member) + ": the object has been destroyed");
+    return o;
+}
+
+// `own`: the object's userdata when the caller knows it is the object the members belong to.
+int IndexSlow(lua_State* L, int entry, ObjectBox* own = nullptr) {
     const int base = lua_gettop(L);
     const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (entry == LUA_TNIL) entry = ResolveMember(L, tb);
@@ -211,6 +218,8 @@ int IndexSlow(lua_State* L, int entry) {
     Value v;
     if (p->isStatic)
         v = p->GetRaw(nullptr);
+    else if (own)
+        v = p->GetRaw(OwnSelf(*own, tb, p->name));
     else if (tb.kind == LuaBinding::Kind::Object)
         v = p->GetRaw(ObjectSelf(L, tb, p->name));
     else
@@ -245,12 +254,40 @@ int InstanceIndex(lua_State* L) {
 
 // Engine objects start with their type's metatable, whose __index is a host function. One whose
 // methods a script keeps looking up gets a metatable of its own, with a table as __index holding the
-// methods found so far: a method call is then a plain table hit. The object's userdata is in that
-// table (under kSelfKey) for the type's __index, which sits behind it for everything else. Its own
+// methods found so far: a method call is then a plain table hit. What that table lacks goes to a
+// closure made for the object, which knows it without checking its argument. The object's own
 // metatable copies its type's and has it as metatable, by which the object's type is still known.
 // Objects a script only passes around stay a bare userdata.
 constexpr std::uint32_t kOwnMetatableAfter = 16;  // method lookups
-const char kSelfKey = 0;
+
+// __index behind an engine object's own member table (1), for keys it does not hold yet. Upvalues:
+// the type's members, its binding, the object.
+int OwnMemberIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    int entry = lua_rawget(L, lua_upvalueindex(1));
+    const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (entry == LUA_TNIL) {
+        lua_settop(L, 2);
+        LuaGuarded(L, [&] {
+            ResolveMember(L, tb);
+            return 1;
+        });
+        entry = lua_type(L, -1);
+    }
+    if (entry == LUA_TFUNCTION) {
+        if (lua_type(L, 1) == LUA_TTABLE) {
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, 1);
+        }
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(3));
+    lua_replace(L, 1);
+    auto* own = static_cast<ObjectBox*>(lua_touserdata(L, 1));
+    return LuaGuarded(L, [&] { return IndexSlow(L, entry, own); });
+}
 
 // Pushes a metatable of its own for the object at `self`, of type `tb`.
 void PushOwnMetatable(lua_State* L, const TypeBinding& tb, int self) {
@@ -264,10 +301,13 @@ void PushOwnMetatable(lua_State* L, const TypeBinding& tb, int self) {
         lua_insert(L, -2);
         lua_rawset(L, type + 1);
     }
-    lua_createtable(L, 0, 4);
+    lua_createtable(L, 0, 4);  // the methods found
+    lua_createtable(L, 0, 1);  // its metatable
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tb.members);
+    lua_pushlightuserdata(L, const_cast<TypeBinding*>(&tb));
     lua_pushvalue(L, self);
-    lua_rawsetp(L, -2, &kSelfKey);
-    lua_pushvalue(L, type);
+    lua_pushcclosure(L, &OwnMemberIndex, 3);
+    lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     lua_setfield(L, type + 1, "__index");
     lua_pushvalue(L, type);
@@ -285,38 +325,13 @@ void PushOwnMetatable(lua_State* L, const TypeBinding& tb, int self) {
     lua_setmetatable(L, 1);
 }
 
-// __index of engine object types: called with the object (1) while it has its type's metatable, and
-// with the member table of its own (1) for keys that table does not hold yet.
+// __index of engine object types, called with the object while it has its type's metatable.
 int ObjectIndex(lua_State* L) {
-    const auto& tb = *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2)));
-    const int selfType = lua_type(L, 1);
-    if (selfType != LUA_TTABLE) {
-        lua_pushvalue(L, 2);
-        const int entry = lua_rawget(L, lua_upvalueindex(1));
-        if (entry != LUA_TFUNCTION) return IndexNotMethod(L, entry);
-        CountMethodLookup(L, tb);
-        return 1;
-    }
-    lua_settop(L, 2);
     lua_pushvalue(L, 2);
-    int entry = lua_rawget(L, lua_upvalueindex(1));
-    if (entry == LUA_TNIL) {
-        lua_settop(L, 2);
-        LuaGuarded(L, [&] {
-            ResolveMember(L, tb);
-            return 1;
-        });
-        entry = lua_type(L, -1);
-    }
-    if (entry == LUA_TFUNCTION) {
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, 1);
-        return 1;
-    }
-    lua_rawgetp(L, 1, &kSelfKey);
-    lua_replace(L, 1);
-    return IndexNotMethod(L, entry);
+    const int entry = lua_rawget(L, lua_upvalueindex(1));
+    if (entry != LUA_TFUNCTION) return IndexNotMethod(L, entry);
+    CountMethodLookup(L, *static_cast<const TypeBinding*>(lua_touserdata(L, lua_upvalueindex(2))));
+    return 1;
 }
 
 int InstanceNewIndex(lua_State* L) {
@@ -448,6 +463,8 @@ void LuaBinding::BuildMetatable(TypeBinding& tb) {
     lua_setfield(L, -2, "__metatable");
 
     lua_newtable(L);  // members cache
+    lua_pushvalue(L, -1);
+    tb.members = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushvalue(L, -1);
     lua_pushlightuserdata(L, &tb);
     lua_pushcclosure(L, tb.kind == Kind::Object ? &ObjectIndex : &InstanceIndex, 2);

@@ -55,7 +55,7 @@ test("metamethods reached through the debug library check what they are given", 
     local p = NewProbe()
     local pmt = debug.getmetatable(p)
     raises(function() return pmt.__index(v, "value") end, "LuaProbe.value: called on a userdata")
-    raises(function() return pmt.__index({}, "value") end, "LuaProbe.value: called on a nil")
+    raises(function() return pmt.__index({}, "value") end, "LuaProbe.value: called on a table")
     raises(function() pmt.__newindex(v, "value", 1) end, "LuaProbe.value: called on a userdata")
     for _ = 1, 20 do p:Add(1) end
     local own = debug.getmetatable(p)
@@ -63,6 +63,9 @@ test("metamethods reached through the debug library check what they are given", 
     raises(function() own.__newindex(v, "value", 1) end, "LuaProbe.value: called on a userdata")
     truthy(own.__index.Add ~= nil, "its methods are kept in a table")
     raises(function() return pmt.__index(own.__index, "nope") end, "LuaProbe has no member 'nope'")
+    local lookup = debug.getmetatable(own.__index).__index
+    eq(lookup(v, "value"), p.value, "the object's own lookup reads its object, whatever it is given")
+    eq(type(lookup(5, "Add")), "function")
     local c = CS.Color32(1, 2, 3, 4)
     local cmt = debug.getmetatable(c)
     cmt.__gc(c)          -- finalized by hand: the collector's own call later is harmless
