@@ -3,6 +3,9 @@
 //    table __index that resolves the same weak handle and makes the same call (checked by name), and
 //    against the floor of a checked binding (BM_MethodCallFloor): a bare C closure that checks its
 //    userdata by comparing the metatable pointer with its upvalue. Goal: at most 1.3x the floor;
+//  - a property read, obj.enabled, on an object whose methods are called too, against a hand-written C
+//    __index that checks its userdata by metatable pointer and reads the same flag (no goal: it shows
+//    what a change to the member lookup costs property reads);
 //  - a typed callable LuaFunction<void(float, float)> against lua_rawgeti + two lua_pushnumber + lua_pcall.
 #include <benchmark/benchmark.h>
 
@@ -122,6 +125,41 @@ void BM_MethodCallFloor_Baseline(benchmark::State& state) {
     benchmark::DoNotOptimize(s.target->sum());
 }
 
+void BM_PropertyRead(benchmark::State& state) {
+    RegisterBenchTypes();
+    Scene s;
+    RunLoop(state, s.env,
+            "for _ = 1, 100 do target:Method(0) end "
+            "function run(n) local o, e = target for i = 1, n do e = o.enabled end end");
+}
+
+// The hand-written property: key compared with the interned name in upvalue 2.
+int PlainEnabled(lua_State* L) {
+    auto* ref = static_cast<Ref<BenchTarget>*>(lua_touserdata(L, 1));
+    if (!ref || !lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(1)))
+        return luaL_typeerror(L, 1, "PlainTarget");
+    if (!lua_rawequal(L, 2, lua_upvalueindex(2))) return luaL_error(L, "no such member");
+    BenchTarget* t = ref->Get();
+    if (!t) return luaL_error(L, "destroyed");
+    lua_pushboolean(L, t->enabled());
+    return 1;
+}
+
+void BM_PropertyRead_Baseline(benchmark::State& state) {
+    RegisterBenchTypes();
+    Scene s;
+    lua_State* L = s.env.state();
+    new (lua_newuserdatauv(L, sizeof(Ref<BenchTarget>), 0)) Ref<BenchTarget>(s.target);
+    lua_createtable(L, 0, 1);
+    lua_pushvalue(L, -1);
+    lua_pushliteral(L, "enabled");
+    lua_pushcclosure(L, &PlainEnabled, 2);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "plain");
+    RunLoop(state, s.env, "function run(n) local o, e = plain for i = 1, n do e = o.enabled end end");
+}
+
 struct FloatFloat : LuaFunction<void(float, float)> {
     using LuaFunction::LuaFunction;
 };
@@ -156,6 +194,8 @@ BENCHMARK(BM_MethodCall);
 BENCHMARK(BM_MethodCall_Baseline);
 BENCHMARK(BM_MethodCall)->Name("BM_MethodCallFloor");
 BENCHMARK(BM_MethodCallFloor_Baseline);
+BENCHMARK(BM_PropertyRead);
+BENCHMARK(BM_PropertyRead_Baseline);
 BENCHMARK(BM_DelegateFloatFloat);
 BENCHMARK(BM_DelegateFloatFloat_Baseline);
 
