@@ -24,6 +24,7 @@
 // Concrete component types are entered into the ComponentFactory by name (creation with `new T`, copy
 // assignment for Instantiate followed by remapping registered object references into the copy) when the
 // builder goes out of scope, unless NoFactory() was called.
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -32,6 +33,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -246,11 +248,22 @@ struct MemberName {
 
 // `Member` (a MethodInfo or PropertyInfo) becomes a MemberName only on the way to an error, so the
 // exact-type case stays a few instructions on every call.
+// Members of a base class are mostly called on one derived type after another (a component's
+// `enabled` on the same script type all frame), so the offset of C within the last dynamic type seen
+// is kept per thread: within one complete type it never changes. Any other type takes the
+// dynamic_cast, which also decides whether it is a C at all.
 template <class C>
 [[gnu::noinline]] C* SelfCastSlow(void* self, MemberName m) {
     if (!self) ThrowSelf(m, "called without an instance");
-    auto* p = dynamic_cast<C*>(static_cast<Object*>(self));
+    auto* o = static_cast<Object*>(self);
+    thread_local const std::type_info* seen = nullptr;
+    thread_local std::ptrdiff_t offset = 0;
+    const std::type_info& type = typeid(*o);
+    if (&type == seen) return reinterpret_cast<C*>(reinterpret_cast<char*>(o) + offset);
+    auto* p = dynamic_cast<C*>(o);
     if (!p) ThrowSelf(m, "called on an object of another type");
+    seen = &type;
+    offset = reinterpret_cast<char*>(p) - reinterpret_cast<char*>(o);
     return p;
 }
 

@@ -41,6 +41,21 @@ public:
     std::string Follow(const Transform& t) { return t.name(); }
 };
 
+// A base whose Object part is not at its start, and two types derived from it.
+struct Padding {
+    virtual ~Padding() = default;
+    int pad[3] = {1, 2, 3};
+};
+class Tagged : public Padding, public Behaviour {
+public:
+    int tag = 0;
+};
+class TaggedA : public Tagged {};
+class TaggedB : public Tagged {
+public:
+    double more[4] = {};
+};
+
 struct Picker {
     static std::string PickInt(int) { return "int"; }
     static std::string PickFloat(float) { return "float"; }
@@ -81,6 +96,9 @@ void RegisterTestTypes() {
         .Method("Follow", &Probe::Follow, {"target"})
         .Method("Twice", [](Probe& p, int v) { return v * 2 + p.hp; }, {"v"})
         .Enum<Mood>("Mood", {{"Calm", 0}, {"Angry", 5}});
+    Register<Tagged>("Tagged").Base<Behaviour>().Field("tag", &Tagged::tag);
+    Register<TaggedA>("TaggedA").Base<Tagged>();
+    Register<TaggedB>("TaggedB").Base<Tagged>();
     Register<Picker>("Picker")
         .Static()
         .StaticMethod("Pick", &Picker::PickInt)
@@ -289,6 +307,25 @@ TEST_F(Registry, FieldsPropertiesAndInheritance) {
     counter->Set(Value(7));
     EXPECT_EQ(Picker::s_Counter, 7);
     EXPECT_EQ(counter->Get().AsInt(), 7);
+}
+
+TEST_F(Registry, BaseMembersOnDerivedTypesInTurn) {
+    SceneObject* go = SceneObject::CreateObject("t");
+    auto* a = go->AddComponent<TaggedA>();
+    auto* b = go->AddComponent<TaggedB>();
+    Probe* probe = go->AddComponent<Probe>();
+    a->tag = 1;
+    b->tag = 2;
+    const PropertyInfo& tag = *TypeRegistry::Instance().Find("Tagged")->FindProperty("tag");
+    Object* const order[] = {a, a, b, b, a, b, a};
+    for (Object* o : order)
+        EXPECT_EQ(tag.GetRaw(o).AsInt(), o == a ? 1 : 2) << TypeRegistry::Instance().TypeOf(o)->name;
+    EXPECT_EQ(ErrorOf([&] { tag.GetRaw(probe); }), "Tagged.tag: called on an object of another type");
+    tag.SetRaw(static_cast<Object*>(b), Value(5));
+    EXPECT_EQ(b->tag, 5);
+    EXPECT_EQ(a->tag, 1);
+    EXPECT_EQ(ErrorOf([&] { tag.GetRaw(probe); }), "Tagged.tag: called on an object of another type")
+        << "a type seen last is no pass for another";
 }
 
 TEST_F(Registry, ValueTypesChangeInPlaceAndReturnRefs) {
