@@ -48,10 +48,15 @@ void* SelfPayload(lua_State* L, const TypeBinding& tb, std::string_view member) 
     return ud;
 }
 
-void* ObjectSelf(lua_State* L, const TypeBinding& tb, std::string_view member) {
-    Object* o = static_cast<ObjectBox*>(SelfPayload(L, tb, member))->ref.Get();
+// The live object in a userdata known to be of type `tb`; throws when it has been destroyed.
+Object* OwnSelf(const ObjectBox& box, const TypeBinding& tb, std::string_view member) {
+    Object* o = box.ref.Get();
     if (!o) throw ReflectError(tb.name + "." + std::string(member) + ": the object has been destroyed");
     return o;
+}
+
+void* ObjectSelf(lua_State* L, const TypeBinding& tb, std::string_view member) {
+    return OwnSelf(*static_cast<ObjectBox*>(SelfPayload(L, tb, member)), tb, member);
 }
 
 Value& ValueSelf(lua_State* L, const TypeBinding& tb, std::string_view member) {
@@ -192,12 +197,6 @@ int ResolveMember(lua_State* L, const TypeBinding& tb) {
     lua_pushvalue(L, -2);
     lua_rawset(L, lua_upvalueindex(1));
     return lua_type(L, -1);
-}
-
-Object* OwnSelf(const ObjectBox& box, const TypeBinding& tb, std::string_view member) {
-    Object* o = box.ref.Get();
-    if (!o) throw ReflectError(tb.name + "." + std::string(member) + ": the object has been destroyed");
-    return o;
 }
 
 // `own`: the object's userdata when the caller knows it is the object the members belong to.
